@@ -35,6 +35,11 @@ namespace {
 QString g_googleHost = "www.google.com";
 QString g_baiduHost = "map.baidu.com";
 QPointer<QWebEngineUrlRequestInterceptor> g_interceptor;
+CVWebViewController::TrackSource g_trackSource;
+
+std::shared_ptr<const TrackSamples> readTrack(const QString& key) {
+    return g_trackSource ? g_trackSource(key) : MyCache::findGpsDatas(key);
+}
 
 QString json(const QVariant& value) {
     return QString::fromUtf8(JsonTextWriter::write(value, JsonTextWriter::NumberStyle::Double17g));
@@ -78,6 +83,10 @@ void CVWebViewController::setProbeHosts(const QString& google, const QString& ba
     g_baiduHost = baidu;
 }
 
+void CVWebViewController::setTrackSource(TrackSource source) {
+    g_trackSource = std::move(source);
+}
+
 void CVWebViewController::setRequestInterceptor(QWebEngineUrlRequestInterceptor* interceptor) {
     g_interceptor = interceptor;
     QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(interceptor);
@@ -102,8 +111,7 @@ CVWebViewController::CVWebViewController(QWidget* parent)
     m_teeet->setPalette(text);
     m_teeet->hide(); // its text is the page's banner; the label itself would show through the map
     m_zoomInOut = new QToolButton(this);
-    m_zoomInOut->setIcon(
-        QIcon(AppResources::picture("map_recentre", QSize(24, 24), devicePixelRatioF())));
+    m_zoomInOut->setIcon(QIcon(AppResources::picture("map_recentre", QSize(24, 24), devicePixelRatioF())));
     m_zoomInOut->setToolTip(tr("Centre the map on the car"));
     m_zoomInOut->setAccessibleName(tr("Centre the map on the car"));
     m_zoomInOut->setAutoRaise(true);
@@ -271,6 +279,19 @@ QString CVWebViewController::drawScript() const {
     return "drawTrip(" + json(clips) + "," + QString::number(m_tripCurrent) + ")";
 }
 
+CVWebViewController::TripClip CVWebViewController::clipOf(const QString& key, const TrackSamples* samples,
+                                                          bool inChina) {
+    TripClip clip{key, {}, {}, {}};
+    for (std::size_t second = 0; samples && second < samples->size(); ++second) {
+        if (const auto point = pagePoint(samples->at(second), inChina)) {
+            clip.points.append(*point);
+            clip.speeds.append(double(samples->at(second).spd) * SpeedUnits::kKmhFactor);
+            clip.secondOfPoint.append(static_cast<int>(second));
+        }
+    }
+    return clip;
+}
+
 QString CVWebViewController::speedColoursScript() const {
     const bool on = SettingsStore::shared().value(SettingsKeys::kRouteSpeedColours).toBool();
     const int speedType = AppManager::sharedManager().speedType();
@@ -280,19 +301,11 @@ QString CVWebViewController::speedColoursScript() const {
     return QString("setSpeedColours(") + (on ? "true" : "false") + "," + json(unit) + ")";
 }
 
-void CVWebViewController::readTrip(const QString& path) {
+void CVWebViewController::readTrip(const TripClip& own) {
     m_trip.clear();
     m_tripCurrent = -1;
+    const QString& path = own.key;
     // The playing file alone, unless it is a clip of a trip in the list.
-    TripClip own{path, m_route, {}, {}};
-    const auto samples = MyCache::findGpsDatas(path);
-    for (qsizetype second = 0; second < m_bySecond.size(); ++second) {
-        if (m_bySecond[second]) {
-            own.secondOfPoint.append(static_cast<int>(second));
-            own.speeds.append(double(samples->at(static_cast<std::size_t>(second)).spd) *
-                              SpeedUnits::kKmhFactor);
-        }
-    }
     const auto list = MyCache::playList();
     std::optional<std::size_t> row;
     for (std::size_t i = 0; list && i < list->size(); ++i) {
@@ -324,16 +337,8 @@ void CVWebViewController::readTrip(const QString& path) {
             m_trip.append(*found);
             continue;
         }
-        const auto clipSamples = MyCache::findGpsDatas(key);
-        const bool clipInChina = MyCache::locationIsINChina(key);
-        TripClip clip{key, {}, {}, {}};
-        for (std::size_t second = 0; clipSamples && second < clipSamples->size(); ++second) {
-            if (const auto point = pagePoint(clipSamples->at(second), clipInChina)) {
-                clip.points.append(*point);
-                clip.speeds.append(double(clipSamples->at(second).spd) * SpeedUnits::kKmhFactor);
-                clip.secondOfPoint.append(static_cast<int>(second));
-            }
-        }
+        const auto clipSamples = readTrack(key);
+        const TripClip clip = clipOf(key, clipSamples.get(), MyCache::locationIsINChina(key));
         if (m_keptRoutes.size() >= kKeptRoutes)
             m_keptRoutes.clear();
         m_keptRoutes.insert(kept, clip);
@@ -377,19 +382,15 @@ void CVWebViewController::dataLogicProcessOfViodePath(const std::optional<QStrin
     distanceDelegate.totalDistance(0);
     const bool inChina = MyCache::locationIsINChina(*path);
     m_currentPlayVideoPath = path;
-    const auto samples = MyCache::findGpsDatas(*path);
-    m_route = {};
-    m_bySecond = {};
-    if (samples) {
-        for (const TrackSample& sample : *samples) {
-            const std::optional<QVariant> point = pagePoint(sample, inChina);
-            m_bySecond.append(point ? std::optional<int>(static_cast<int>(m_route.size())) : std::nullopt);
-            if (point)
-                m_route.append(
-                    *point); // a second without a position is left out; later ones keep their places
-        }
-    }
-    readTrip(*path);
+    // The track is read once: a second read may fail or differ (the store reads it from disk each time).
+    const auto samples = readTrack(*path);
+    const TripClip own = clipOf(*path, samples.get(), inChina);
+    // A second without a position is left out of the route; later ones keep their places.
+    m_route = own.points;
+    m_bySecond = QList<std::optional<int>>(samples ? static_cast<qsizetype>(samples->size()) : 0);
+    for (qsizetype i = 0; i < own.secondOfPoint.size(); ++i)
+        m_bySecond[own.secondOfPoint[i]] = static_cast<int>(i);
+    readTrip(own);
     if (m_route.isEmpty()) {
         reloadHtmlData(); // the fresh page shows no route
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CVModuleProtocol.h"
+#include "PlayListEntry.h"
 
 #include <QHash>
 #include <QList>
@@ -9,6 +10,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -35,6 +37,10 @@ public:
     static void setProbeHosts(const QString& google, const QString& baidu);
     // An interceptor installed on every page's profile (tests block every non-local host).
     static void setRequestInterceptor(QWebEngineUrlRequestInterceptor* interceptor);
+    // Where the files' tracks are read from, by file key (null when there is none): the play-list cache,
+    // or, when set, the given reader (tests give one that fails). Main thread.
+    using TrackSource = std::function<std::shared_ptr<const TrackSamples>(const QString& key)>;
+    static void setTrackSource(TrackSource source);
 
     bool implementsOperation(Operation operation) const override;
     void dataLogicProcessOfViodePath(const std::optional<QString>& path) override; // Load
@@ -101,8 +107,6 @@ private:
     void pageLoadFinished(QWebEngineView* view, bool ok);
     void placeRecentreButton();
     void evaluate(const QString& script);
-    // The file's trip, read from the play list: every clip's route and speeds in the page's form.
-    void readTrip(const QString& path);
 
     // One clip of the drawn trip: its file key, its points in the page's form, its speeds in km/h and the
     // second of each point (seconds without a position draw no point).
@@ -112,6 +116,11 @@ private:
         QVariantList speeds;
         QList<int> secondOfPoint;
     };
+    // A clip from its samples (none: no points) in the form of the page in use.
+    static TripClip clipOf(const QString& key, const TrackSamples* samples, bool inChina);
+    // The trip of the playing file, whose clip is `own`, from the play list: every clip's route and speeds
+    // in the page's form.
+    void readTrip(const TripClip& own);
 
     QWebEngineView* m_webview = nullptr;
     QLabel* m_teeet = nullptr;

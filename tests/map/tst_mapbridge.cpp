@@ -370,6 +370,47 @@ private slots:
         QVERIFY(map.route().isEmpty());
     }
 
+    void aTrackIsReadOnce_data() {
+        QTest::addColumn<bool>("readsAgain");
+        QTest::newRow("a second read fails") << false;
+        QTest::newRow("a second read is shorter") << true;
+    }
+
+    void aTrackIsReadOnce() {
+        // The store reads a track from disk each time it is asked; a read may fail (an SQLite error) or,
+        // after a change, differ. Route, marker seconds and speeds all come from the one read.
+        QFETCH(bool, readsAgain);
+        const QString key = "file:///media/read-once.mp4";
+        const std::vector<TrackSample> track{{"22.500000", "113.940000", 0, 0, 1024, 0, 10},
+                                             {"0.000000", "0.000000", 0, 0, 1024, 0, 20},
+                                             {"22.600000", "114.000000", 0, 0, 1024, 0, 30}};
+        MyCache::syncPlayList({row(key, false, track)});
+        int reads = 0;
+        CVWebViewController::setTrackSource([&](const QString& path) -> std::shared_ptr<const TrackSamples> {
+            if (path != key)
+                return nullptr;
+            if (reads++ == 0)
+                return std::make_shared<const TrackSamples>(track);
+            return readsAgain ? std::make_shared<const TrackSamples>(1, track.front()) : nullptr;
+        });
+        SettingsStore::shared().setValue("routeSpeedColours", true); // the speeds go to the page
+        g_flags = Reachability::kReachable;
+        CVWebViewController map;
+        QSignalSpy loaded(&map, &CVWebViewController::pageFinished);
+        QVERIFY(loaded.wait(20000));
+        map.clearSentScripts();
+        map.dataLogicProcessOfViodePath(key);
+        map.updateDataByCurrentTime(2);
+        CVWebViewController::setTrackSource(nullptr);
+        SettingsStore::shared().remove("routeSpeedColours");
+        const QString route =
+            "[{\"lat\":22.5,\"lng\":113.94000244140625},{\"lat\":22.600000381469727,\"lng\":114}]";
+        QCOMPARE(map.sentScripts(),
+                 (QStringList{"drawTrip([{\"points\":" + route + ",\"speeds\":[" + g17(10 * 1.852) + "," +
+                                  g17(30 * 1.852) + "]}],0)",
+                              "updateMarkerPosition({\"lat\":22.600000381469727,\"lng\":114})"}));
+    }
+
     void imageHeightFollowsTheWindow() {
         CVWebViewController map;
         NotificationCenter::defaultCenter().post(NotificationNames::kImageChange, QSize(1680, 900));
