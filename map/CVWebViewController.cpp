@@ -131,8 +131,11 @@ CVWebViewController::CVWebViewController(QWidget* parent)
             if (!m_pageLoaded)
                 return;
             evaluate(speedColoursScript());
-            if (m_routeOnPage && !m_route.isEmpty())
-                evaluate(drawScript()); // a lone route is sent with its speeds while they colour it
+            // The drawn route gets its speeds (a lone route is sent without them while it is plain).
+            if (m_routeOnPage && !m_route.isEmpty()) {
+                if (const QString trip = tripScript(); !trip.isEmpty())
+                    evaluate(trip);
+            }
         });
     }
 }
@@ -256,8 +259,7 @@ void CVWebViewController::pageLoadFinished(QWebEngineView* view, bool ok) {
     // The route goes onto the new page after a map change or a recovery, and also when the file was
     // handed over before this page had loaded.
     if ((m_isAgain || !m_routeOnPage) && !m_route.isEmpty()) {
-        evaluate(drawScript());
-        m_routeOnPage = true;
+        drawRoute();
         // After a map change the car goes back where it stood, in the new page's coordinates, whether
         // or not the video moves.
         if (m_isAgain && m_markerSecond)
@@ -270,13 +272,26 @@ void CVWebViewController::pageLoadFinished(QWebEngineView* view, bool ok) {
 }
 
 QString CVWebViewController::drawScript() const {
-    // A lone route is drawn plain, unless its colours need its speeds.
+    return "drawPolyLinePath(" + json(m_route) + ")";
+}
+
+QString CVWebViewController::tripScript() const {
+    // A lone route needs no more than drawPolyLinePath, unless its colours need its speeds.
     if (m_trip.size() < 2 && !SettingsStore::shared().value(SettingsKeys::kRouteSpeedColours).toBool())
-        return "drawPolyLinePath(" + json(m_route) + ")";
+        return QString();
     QVariantList clips;
     for (const TripClip& clip : m_trip)
         clips.append(QVariantMap{{"points", clip.points}, {"speeds", clip.speeds}});
     return "drawTrip(" + json(clips) + "," + QString::number(m_tripCurrent) + ")";
+}
+
+void CVWebViewController::drawRoute() {
+    // The file's own route first, whatever the page makes of the rest; the trip then replaces it with
+    // every clip (the playing one among them) and their speeds.
+    evaluate(drawScript());
+    if (const QString trip = tripScript(); !trip.isEmpty())
+        evaluate(trip);
+    m_routeOnPage = true;
 }
 
 CVWebViewController::TripClip CVWebViewController::clipOf(const QString& key, const TrackSamples* samples,
@@ -396,8 +411,7 @@ void CVWebViewController::dataLogicProcessOfViodePath(const std::optional<QStrin
         return;
     }
     if (m_pageLoaded) {
-        evaluate(drawScript());
-        m_routeOnPage = true;
+        drawRoute();
     } else {
         m_routeOnPage = false; // drawn when the page has loaded
     }

@@ -56,9 +56,12 @@ public:
     // drop its offline banner.
     void setOffline(bool offline);
 
-    // The script text for the route (exactly as evaluated): the file's own route, or, when the file is one
-    // clip of a trip (consecutive clips of one drive), every clip's route with the file's highlighted.
+    // "drawPolyLinePath(<route>)": the file's own route, exactly as evaluated.
     QString drawScript() const;
+    // "drawTrip(<clips>,<playing clip>)", sent after drawScript() and replacing its route: every clip's
+    // route and speeds in km/h when the file is one clip of a trip (consecutive clips of one drive) or the
+    // routes are coloured by speed; empty otherwise.
+    QString tripScript() const;
     // "setSpeedColours(<on>,{"name":"km/h","factor":1})": whether routes are coloured by speed, and in
     // which unit the legend counts.
     QString speedColoursScript() const;
@@ -107,6 +110,8 @@ private:
     void pageLoadFinished(QWebEngineView* view, bool ok);
     void placeRecentreButton();
     void evaluate(const QString& script);
+    // drawScript(), then tripScript() when there is one.
+    void drawRoute();
 
     // One clip of the drawn trip: its file key, its points in the page's form, its speeds in km/h and the
     // second of each point (seconds without a position draw no point).

@@ -341,7 +341,10 @@ private slots:
             speed +
             "]},{\"points\":[{\"lat\":22.520000457763672,\"lng\":" + "113.95999908447266}],\"speeds\":[" +
             speed + "]}],1)";
-        QCOMPARE(map.sentScripts().last(), trip);
+        // The playing clip's own route first, then the trip, which replaces it on the page.
+        QCOMPARE(map.sentScripts().mid(map.sentScripts().size() - 2),
+                 (QStringList{"drawPolyLinePath([{\"lat\":22.510000228881836,\"lng\":113.94999694824219}])",
+                              trip}));
         QTRY_VERIFY(pageCalls(map.webview()).join('\n').contains("drawTrip [[{\"points\""));
         // A clip outside any trip is drawn alone, as before.
         map.dataLogicProcessOfViodePath(QString("file:///media/d.mp4"));
@@ -363,11 +366,62 @@ private slots:
         QCOMPARE(map.sentScripts().at(map.sentScripts().size() - 2),
                  "setSpeedColours(true,{\"factor\":" + g17(1.15 / 1.852) + ",\"name\":\"mph\"})");
         AppManager::sharedManager().setSpeedType(AppManager::kSpeedKmh);
+        // A lone route loaded while the colours are on: its route, then its speeds in a call of their own.
+        map.clearSentScripts();
+        map.dataLogicProcessOfViodePath(QString("file:///media/a.mp4"));
+        QCOMPARE(
+            map.sentScripts(),
+            (QStringList{"drawPolyLinePath([{\"lat\":22.5,\"lng\":113.94000244140625}])",
+                         "drawTrip([{\"points\":[{\"lat\":22.5,\"lng\":113.94000244140625}],\"speeds\":[" +
+                             speed +
+                             "]},{\"points\":[{\"lat\":22.510000228881836,\"lng\":113."
+                             "94999694824219}],\"speeds\":[" +
+                             speed +
+                             "]},{\"points\":[{\"lat\":22.520000457763672,\"lng\":113.95999908447266}],"
+                             "\"speeds\":[" +
+                             speed + "]}],0)"}));
         SettingsStore::shared().remove("routeSpeedColours");
         // After Clear List (no file), nothing of the last route stays to be drawn or clicked.
         map.dataLogicProcessOfViodePath(std::nullopt);
         QCOMPARE(map.tripClipCount(), 0);
         QVERIFY(map.route().isEmpty());
+    }
+
+    void realPagesDrawTheTripOverTheRoute() {
+        // The shipped pages get the playing clip's route, then the trip: they show every clip.
+        qputenv("KESTRUN_MAP_DIR", QByteArray(KESTRUN_MAP_PAGES));
+        g_flags = Reachability::kReachable;
+        const auto clip = [](const QString& key, const char* start, const char* lat, const char* lgt) {
+            TrackInfo info;
+            info.isInChina = false;
+            info.videoDatas = {at(lat, lgt), at(lat, "113.990000")};
+            return PlayListEntry::fromTrackInfo(key, info, QString(start));
+        };
+        MyCache::syncPlayList({
+            clip("file:///media/a.mp4", "2024-06-01T08:30:00Z", "22.500000", "113.940000"),
+            clip("file:///media/b.mp4", "2024-06-01T08:30:02Z", "22.510000", "113.950000"),
+            clip("file:///media/c.mp4", "2024-06-01T08:30:04Z", "22.520000", "113.960000"),
+        });
+        for (const int type : {0, 1}) {
+            AppManager::sharedManager().setMapType(type);
+            CVWebViewController map;
+            map.resize(400, 300);
+            map.show();
+            QSignalSpy loaded(&map, &CVWebViewController::pageFinished);
+            QVERIFY(loaded.wait(20000));
+            map.dataLogicProcessOfViodePath(QString("file:///media/b.mp4"));
+            QVERIFY(map.sentScripts().at(map.sentScripts().size() - 2).startsWith("drawPolyLinePath("));
+            QVERIFY(map.sentScripts().last().startsWith("drawTrip("));
+            QString state;
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                (state = mapState(map.webview()))
+                    .contains("\"trip\":{\"clips\":3,\"current\":1,\"points\":[2,2,2]}"),
+                qPrintable(state), 20000);
+            QVERIFY2(state.contains("\"routePoints\":2"), qPrintable(state));
+        }
+        AppManager::sharedManager().setMapType(0);
+        qputenv("KESTRUN_MAP_DIR", QByteArray(KESTRUN_TEST_DATA "/map"));
+        m_interceptor.clear();
     }
 
     void aTrackIsReadOnce_data() {
@@ -406,7 +460,8 @@ private slots:
         const QString route =
             "[{\"lat\":22.5,\"lng\":113.94000244140625},{\"lat\":22.600000381469727,\"lng\":114}]";
         QCOMPARE(map.sentScripts(),
-                 (QStringList{"drawTrip([{\"points\":" + route + ",\"speeds\":[" + g17(10 * 1.852) + "," +
+                 (QStringList{"drawPolyLinePath(" + route + ")",
+                              "drawTrip([{\"points\":" + route + ",\"speeds\":[" + g17(10 * 1.852) + "," +
                                   g17(30 * 1.852) + "]}],0)",
                               "updateMarkerPosition({\"lat\":22.600000381469727,\"lng\":114})"}));
     }

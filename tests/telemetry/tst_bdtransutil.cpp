@@ -1,11 +1,10 @@
-// Datum shifts, compared bit for bit with an independent evaluation of the same formulas.
+// Datum shifts, compared bit for bit with known values.
 #include "BDTransUtil.h"
 #include "TestFiles.h"
 
 #include <QTest>
 
 #include <bit>
-#include <cmath>
 
 class TestBDTransUtil : public QObject {
     Q_OBJECT
@@ -64,6 +63,8 @@ private slots:
         QTest::addColumn<double>("y");
         QTest::addColumn<double>("latTerm");
         QTest::addColumn<double>("lonTerm");
+        // The terms take the square root of |trunc(x)|, not of |x|: at 10.9 it is 0.2·√10 (0.2·√10.9 would be
+        // 0.028 more), and between -1 and 1 that part vanishes.
         QTest::newRow("x 10.9, y 3.0") << 10.9 << 3.0 << 0x1.caa9cedb17250p+5 << 0x1.f5db6b712b5d2p+8;
         QTest::newRow("x 0.5, y -12.25") << 0.5 << -12.25 << -0x1.4040767c2fd32p+8 << 0x1.45995690cf960p+8;
         QTest::newRow("x -0.75, y 2.0") << -0.75 << 2.0 << 0x1.9ee8cf1c93a88p+4 << 0x1.df579e02e2e8cp+7;
@@ -77,48 +78,6 @@ private slots:
         QFETCH(double, lonTerm);
         QCOMPARE(std::bit_cast<quint64>(BDTransUtil::transformLat(x, y)), std::bit_cast<quint64>(latTerm));
         QCOMPARE(std::bit_cast<quint64>(BDTransUtil::transformLon(x, y)), std::bit_cast<quint64>(lonTerm));
-    }
-
-    void squareRootOfTheTruncatedValue_data() {
-        QTest::addColumn<double>("x");
-        QTest::addColumn<double>("y");
-        QTest::newRow("10.9") << 10.9 << 3.0;
-        QTest::newRow("-10.9") << -10.9 << 1.0;
-        QTest::newRow("0.5: no root term") << 0.5 << -12.25;
-        QTest::newRow("-0.75: no root term") << -0.75 << 2.0;
-    }
-    void squareRootOfTheTruncatedValue() {
-        // The terms take the square root of |trunc(x)|, not of |x|: between -1 and 1 that part vanishes, and
-        // at 10.9 it is 0.2·√10, not 0.2·√10.9.
-        QFETCH(double, x);
-        QFETCH(double, y);
-        const double truncatedRoot = std::sqrt(std::fabs(std::trunc(x)));
-        const double plainRoot = std::sqrt(std::fabs(x));
-        const double lat = BDTransUtil::transformLat(x, y);
-        const double lon = BDTransUtil::transformLon(x, y);
-        QCOMPARE(std::bit_cast<quint64>(lat), std::bit_cast<quint64>(latTermWithRoot(x, y, truncatedRoot)));
-        QCOMPARE(std::bit_cast<quint64>(lon), std::bit_cast<quint64>(lonTermWithRoot(x, y, truncatedRoot)));
-        QVERIFY(std::fabs(lat - latTermWithRoot(x, y, plainRoot)) > 0.005);
-        QVERIFY(std::fabs(lon - lonTermWithRoot(x, y, plainRoot)) > 0.0025);
-    }
-
-private:
-    // The offset terms written out once more, with the square root given, in the same order of evaluation.
-    static double twoThirds(double bracket) { return (bracket + bracket) / 3.0; }
-    static double latTermWithRoot(double x, double y, double root) {
-        const double pi = 3.141592653589793;
-        double t = (((-100.0 + 2.0 * x) + 3.0 * y) + y * (0.2 * y)) + y * (0.1 * x);
-        t = t + 0.2 * root;
-        t = t + twoThirds(20.0 * std::sin(6.0 * x * pi) + 20.0 * std::sin(2.0 * x * pi));
-        t = t + twoThirds(20.0 * std::sin(y * pi) + 40.0 * std::sin((y / 3.0) * pi));
-        return t + twoThirds(160.0 * std::sin(pi * (y / 12.0)) + 320.0 * std::sin((y * pi) / 30.0));
-    }
-    static double lonTermWithRoot(double x, double y, double root) {
-        const double pi = 3.141592653589793;
-        double t = 0.1 * root + ((0.1 * x) * y + ((0.1 * x) * x + (2.0 * y + (300.0 + x))));
-        t = t + twoThirds(20.0 * std::sin((6.0 * x) * pi) + 20.0 * std::sin((x + x) * pi));
-        t = t + twoThirds(40.0 * std::sin((x / 3.0) * pi) + 20.0 * std::sin(x * pi));
-        return t + twoThirds(300.0 * std::sin((x / 30.0) * pi) + 150.0 * std::sin((x / 12.0) * pi));
     }
 };
 
