@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
         info.maxSpeed = 45;
         list.push_back(PlayListEntry::fromTrackInfo(QString("file:///clip%1.mp4").arg(i), info));
     }
+    store.setValue("generation", 0.0); // every version written holds the key
     store.setPlayList(list);
     for (int generation = 0;; ++generation) {
         store.setValue("generation", double(generation));

@@ -221,7 +221,7 @@ private slots:
             const QJsonArray rows = object["KEY_PLAY_LIST"].toArray();
             QCOMPARE(rows.size(), 200);
             QCOMPARE(rows[199].toObject()["key_gps_data"].toArray().size(), 180);
-            QVERIFY(object["generation"].toDouble() >= 0);
+            QVERIFY2(object["generation"].isDouble(), qPrintable(QString("round %1").arg(round)));
         }
     }
 };
