@@ -129,10 +129,13 @@ private slots:
         CVWebViewController map;
         map.resize(400, 300);
         map.show();
-        QVERIFY(map.webview()->isHidden() || !map.pageLoaded());
+        // The view is on screen before its page has loaded (showing the pane's background), and stays.
         QSignalSpy loaded(&map, &CVWebViewController::pageFinished);
+        QVERIFY(!map.pageLoaded());
+        QVERIFY(map.webview()->isVisible());
         QVERIFY(loaded.wait(20000));
-        QVERIFY(!map.webview()->isHidden());
+        QVERIFY(map.pageLoaded());
+        QVERIFY(map.webview()->isVisible());
 
         // Google, track outside China: objects, single-precision values widened.
         map.dataLogicProcessOfViodePath(kOutside);
