@@ -100,6 +100,31 @@ private:
         MyCache::syncPlayList(std::move(list));
     }
 
+    // A click on the name of `row` in the shown `view`.
+    static void clickRow(PlayListViewController& view, int row) {
+        const QRect rect = view.tableView()->visualRect(view.model()->index(row));
+        QTest::mouseClick(view.tableView()->viewport(), Qt::LeftButton, {}, rect.center() - QPoint(60, 0));
+    }
+
+    // The settings panel shown in a window of its own, for the mouse.
+    static void showPanel(PlayerSetingViewController& panel) {
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    }
+    static void clickButton(PlayerSetingViewController& panel, const QString& text) {
+        for (QPushButton* button : panel.findChildren<QPushButton*>()) {
+            if (button->text() == text) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+        }
+        QFAIL(qPrintable("no button " + text));
+    }
+    static void clickOk(PlayerSetingViewController& panel) {
+        clickButton(panel, AppResources::localized("Alert_Sure"));
+    }
+    static void clickCancel(PlayerSetingViewController& panel) { clickButton(panel, "Cancel"); }
+
 private slots:
     void initTestCase() {
         qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
@@ -140,7 +165,10 @@ private slots:
 
     void navigation() {
         PlayListViewController view;
-        QVERIFY(view.proposeSelection({2})); // a click on row 2
+        view.resize(360, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        clickRow(view, 2);
         QCOMPARE(m_video.log, (QStringList{"close", "play third.mp4"}));
         QCOMPARE(view.selectIndex(), 2);
         QVERIFY(view.model()->index(2).data(PlayListModel::MarkedRole).toBool());
@@ -149,14 +177,10 @@ private slots:
         m_video.log.clear();
         view.playNext(true); // next on the last row: nothing
         QVERIFY(m_video.log.isEmpty());
-        view.videoEnd(); // the end of the last file, repeat off: nothing more, the index stays
-        QCOMPARE(view.selectIndex(), 2);
-        QVERIFY(m_video.log.isEmpty());
-        AppManager::sharedManager().setPlayType(1);
-        view.videoEnd(); // repeat on: the same file again
-        QCOMPARE(m_video.log, (QStringList{"close", "play third.mp4"}));
+        // What the end of a file plays next, with repeat off and on, tst_playthrough and tst_endtoend see
+        // by playing clips to their ends in the real player.
 
-        view.proposeSelection({0});
+        clickRow(view, 0);
         m_video.log.clear();
         view.playNext(false); // previous on row 0: nothing
         QVERIFY(m_video.log.isEmpty());
@@ -538,22 +562,24 @@ private slots:
         }
         {
             PlayerSetingViewController panel;
+            showPanel(panel);
             QVERIFY(panel.button(1)->isChecked() && !panel.button(2)->isChecked());
             QVERIFY(panel.button(5)->isEnabled());
             // Version and licences; the project has no web site or support address to show.
             QCOMPARE(panel.connectLabel()->text().count('\n'), 1);
             QVERIFY(panel.connectLabel()->text().contains(AppResources::shortVersion()));
-            panel.button(1)->click(); // km/h, then OK: announced twice
-            QVERIFY(seen.isEmpty());  // after the action has returned
-            panel.closePageButtonAction(PlayerSetingViewController::Sure);
+            QTest::mouseClick(panel.button(1), Qt::LeftButton); // km/h, then OK: announced twice
+            QVERIFY(seen.isEmpty());                            // after the action has returned
+            clickOk(panel);
             QTRY_COMPARE(seen, (QStringList{"selestSpeedNSNotification 2", "selestSpeedNSNotification 2"}));
             QVERIFY(!SettingsStore::shared().contains("userLanguage")); // OK without a language
         }
         seen.clear();
         {
             PlayerSetingViewController panel;
-            panel.button(2)->click(); // mph, then cancel: mph stays
-            panel.closePageButtonAction(PlayerSetingViewController::Cancel);
+            showPanel(panel);
+            QTest::mouseClick(panel.button(2), Qt::LeftButton); // mph, then cancel: mph stays
+            clickCancel(panel);
             QTRY_COMPARE(seen, QStringList{"selestSpeedNSNotification 1"});
             QCOMPARE(AppManager::sharedManager().speedType(), 1);
             QCOMPARE(SettingsStore::shared().value("userSpeed"), QVariant("1"));
@@ -561,26 +587,33 @@ private slots:
         seen.clear();
         {
             PlayerSetingViewController panel;
-            panel.userSelectLanguage(0); // English chosen, then Google: the Google map
-            panel.button(6)->click();
-            panel.button(5)->click();
+            showPanel(panel);
+            // English chosen from the list with the arrow keys, then Baidu and Google: the Google map.
+            QCOMPARE(panel.listView()->currentIndex(), 0);
+            QTest::keyClick(panel.listView(), Qt::Key_Down);
+            QTest::keyClick(panel.listView(), Qt::Key_Up);
+            QCOMPARE(panel.listView()->currentIndex(), 0);
+            QCOMPARE(panel.languageStr(), std::optional<QString>("英语"));
+            QTest::mouseClick(panel.button(6), Qt::LeftButton);
+            QTest::mouseClick(panel.button(5), Qt::LeftButton);
             QTRY_COMPARE(seen,
                          (QStringList{"selestMapTypeNSNotification 1", "selestMapTypeNSNotification 0"}));
             QCOMPARE(AppManager::sharedManager().mapType(), 0);
             QCOMPARE(SettingsStore::shared().value("userMap"), QVariant("0"));
             QVERIFY(panel.button(5)->isChecked() && !panel.button(6)->isChecked());
-            panel.button(3)->click();
+            QTest::mouseClick(panel.button(3), Qt::LeftButton);
             QTRY_VERIFY(seen.contains("selestlatNSNotification 2"));
             QCOMPARE(AppManager::sharedManager().languageShowType(), 2);
-            panel.closePageButtonAction(PlayerSetingViewController::Sure);
+            clickOk(panel);
             QCOMPARE(SettingsStore::shared().value("userLanguage"), QVariant("英语"));
         }
         {
             // A language chosen and confirmed before is the panel's language: OK keeps it.
             PlayerSetingViewController panel;
+            showPanel(panel);
             QCOMPARE(panel.listView()->currentIndex(), 0);
             QCOMPARE(panel.languageStr(), std::optional<QString>("英语"));
-            panel.closePageButtonAction(PlayerSetingViewController::Sure);
+            clickOk(panel);
             QCOMPARE(SettingsStore::shared().value("userLanguage"), QVariant("英语"));
         }
         SettingsStore::shared().remove("userLanguage");
