@@ -16,9 +16,10 @@ for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 
 # No map host is probed (KESTRUN_REACHABILITY=offline): the map draws its own base map under a banner.
-# The player's own log lines are off, as a user starts it.
-env -u QT_LOGGING_RULES XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb \
-    KESTRUN_REACHABILITY=offline "$player" > "$work/player.log" 2>&1 &
+# The player's own log lines are off, as a user starts it. The desktop's language is German, whatever the
+# machine's: the first start stores km/h, the unit of every desktop language but English.
+env -u QT_LOGGING_RULES -u LC_MESSAGES -u LANG XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
+    QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANGUAGE=de_DE KESTRUN_REACHABILITY=offline "$player" > "$work/player.log" 2>&1 &
 player_pid=$!
 
 # xwininfo fails when a window goes away while it walks the tree (the map's view makes and drops some at
@@ -40,5 +41,9 @@ fi
 # Nothing on the console: the player's log lines are off by default.
 noise="$(cat "$work/player.log")"
 [ -z "$noise" ] || { echo "console noise:"; echo "$noise"; exit 1; }
-grep -q '"userSpeed": "2"' "$work/config/Kestrun/KestrunPlayer.json" || { echo "start-up settings not stored"; exit 1; }
+grep -q '"userSpeed": "2"' "$work/config/Kestrun/KestrunPlayer.json" || {
+    echo "start-up settings not stored"
+    cat "$work/config/Kestrun/KestrunPlayer.json"
+    exit 1
+}
 echo "player up, window shown"
