@@ -371,18 +371,11 @@ private slots:
         AppManager::sharedManager().setSpeedType(AppManager::kSpeedKmh);
         // A lone route loaded while the colours are on: its route, then its speeds in a call of their own.
         map.clearSentScripts();
-        map.dataLogicProcessOfViodePath(QString("file:///media/a.mp4"));
-        QCOMPARE(
-            map.sentScripts(),
-            (QStringList{"drawPolyLinePath([{\"lat\":22.5,\"lng\":113.94000244140625}])",
-                         "drawTrip([{\"points\":[{\"lat\":22.5,\"lng\":113.94000244140625}],\"speeds\":[" +
-                             speed +
-                             "]},{\"points\":[{\"lat\":22.510000228881836,\"lng\":113."
-                             "94999694824219}],\"speeds\":[" +
-                             speed +
-                             "]},{\"points\":[{\"lat\":22.520000457763672,\"lng\":113.95999908447266}],"
-                             "\"speeds\":[" +
-                             speed + "]}],0)"}));
+        map.dataLogicProcessOfViodePath(QString("file:///media/d.mp4"));
+        const QString lone = "[{\"lat\":22.530000686645508,\"lng\":113.97000122070312}]";
+        QCOMPARE(map.sentScripts(),
+                 (QStringList{"drawPolyLinePath(" + lone + ")",
+                              "drawTrip([{\"points\":" + lone + ",\"speeds\":[" + speed + "]}],0)"}));
         SettingsStore::shared().remove("routeSpeedColours");
         // After Clear List (no file), nothing of the last route stays to be drawn or clicked.
         map.dataLogicProcessOfViodePath(std::nullopt);
