@@ -1,6 +1,7 @@
 // The playback module with real engines and tiny generated media, under the offscreen platform with no
 // audio device.
 #include "AppManager.h"
+#include "AppResources.h"
 #include "MediaTrackReader.h"
 #include "MyCache.h"
 #include "MyCustomSlider.h"
@@ -126,6 +127,29 @@ private:
                 return video.platformEngine()->isPlaying() && video.duration() > 0;
             },
             30000);
+    }
+
+    // A rate chosen in the speed popover with the mouse, as the user chooses it: the popover's button at
+    // `index` (0: 4x, 1: 2x, 2: 1x, 3: 0.5x, 4: 0.25x). `video` is shown.
+    static bool chooseSpeed(VideoViewController& video, int index) {
+        QTest::mouseClick(video.playSpeedButton(), Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return video.openPopover() && video.openPopover()->isVisible(); }))
+            return false;
+        auto* speed = video.openPopover()->findChild<SpeedPlayerViewController*>();
+        if (!speed || !QTest::qWaitForWindowExposed(video.openPopover()))
+            return false;
+        QTest::mouseClick(speed->buttons().at(index), Qt::LeftButton);
+        video.openPopover()->close();
+        return true;
+    }
+
+    // The transport bar's button with `name` as its accessible name.
+    static QToolButton* barButton(const VideoViewController& video, const QString& name) {
+        for (QToolButton* button : video.controlView()->findChildren<QToolButton*>()) {
+            if (button->accessibleName() == name)
+                return button;
+        }
+        return nullptr;
     }
 
 private slots:
@@ -470,14 +494,8 @@ private slots:
         video.show();
         QVERIFY(QTest::qWaitForWindowExposed(&video));
         Recorders recorders(video);
-        // 4x from the speed popover, as the user chooses it.
-        QTest::mouseClick(video.playSpeedButton(), Qt::LeftButton);
-        QTRY_VERIFY(video.openPopover() && video.openPopover()->isVisible());
-        auto* speed = video.openPopover()->findChild<SpeedPlayerViewController*>();
-        QVERIFY(speed);
-        QTest::mouseClick(speed->buttons().at(0), Qt::LeftButton); // tag 1: 4x
+        QVERIFY(chooseSpeed(video, 0)); // 4x
         QCOMPARE(video.currentRate(), 4.0);
-        video.openPopover()->close();
 
         video.initAssetData(url(file));
         QTRY_VERIFY_WITH_TIMEOUT(recorders.log.contains("list:end"), 30000);
@@ -486,8 +504,8 @@ private slots:
             seconds << int(t);
         for (int second = 1; second <= 5; ++second)
             QVERIFY2(seconds.contains(second), qPrintable(QString("second %1 left out").arg(second)));
+        QVERIFY(chooseSpeed(video, 2)); // 1x again
         video.close();
-        video.currentSelectPlaySpeed(1.0, "1x");
         AppManager::sharedManager().setSpeedPlay(0); // as at start-up, for the popover's own test
     }
 
@@ -550,18 +568,22 @@ private slots:
 
     void rateCarriesToTheNextFile() {
         VideoViewController video;
+        video.resize(640, 420);
         video.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&video));
         video.initAssetData(url("h264.mp4"));
         QTRY_VERIFY_WITH_TIMEOUT(video.platformEngine()->isPlaying(), 30000);
-        video.currentSelectPlaySpeed(2.0, "2×");
-        QCOMPARE(video.platformEngine()->rate(), 2.0f);
+        QVERIFY(chooseSpeed(video, 1)); // 2x
+        QTRY_COMPARE(video.platformEngine()->rate(), 2.0f);
         video.close();
         video.initAssetData(url("hevc.ts"));
         QCOMPARE(video.currentRate(), 2.0);
         QTRY_VERIFY_WITH_TIMEOUT(video.vlcEngine()->isPlaying(), 30000);
         QCOMPARE(video.vlcEngine()->rate(), 2.0f);
+        QVERIFY(chooseSpeed(video, 2)); // 1x again
+        QTRY_COMPARE(video.vlcEngine()->rate(), 1.0f);
         video.close();
-        video.currentSelectPlaySpeed(1.0, "1×");
+        AppManager::sharedManager().setSpeedPlay(0);
     }
 
     void speedPopover() {
@@ -607,22 +629,24 @@ private slots:
         layout->addWidget(video);
         window.resize(800, 500);
         window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         NotificationCenter::defaultCenter().post(NotificationNames::kImageChange, QSize(1440, 900));
         QCOMPARE(video->spacingNum(), 1440 * 5.0 / 144);
         QCOMPARE(video->buttonSpacing(), 50);
 
         // Escape outside full screen only resets the spacing.
-        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        video->keyDown(&escape);
+        QTest::keyClick(video, Qt::Key_Escape);
         QVERIFY(!video->isOtherOne());
         QCOMPARE(video->parentWidget(), &window);
 
-        video->FullScreen();
+        QTest::mouseClick(video->fullButton(), Qt::LeftButton);
         QVERIFY(video->isOtherOne());
         QVERIFY(video->isWindow());
+        QVERIFY(QTest::qWaitForWindowExposed(video));
+        QVERIFY(video->fullButton()->isChecked());
         QVERIFY(video->controlView()->isVisibleTo(video));
-        video->keyDown(&escape);
+        QTest::keyClick(video, Qt::Key_Escape);
         QVERIFY(!video->isOtherOne());
         QCOMPARE(video->parentWidget(), &window);
         QVERIFY(!video->fullButton()->isChecked());
@@ -635,33 +659,43 @@ private slots:
         auto* video = new VideoViewController;
         layout->addWidget(video);
         window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(video->playButton()->toolTip(), QString("播放/暂停")); // no table loaded: the key shows
-        video->FullScreen();
+        QTest::mouseClick(video->fullButton(), Qt::LeftButton);
+        QVERIFY(video->isOtherOne());
+        QVERIFY(QTest::qWaitForWindowExposed(video));
         QVERIFY(video->controlView()->isVisibleTo(video));
         QTest::qWait(2500);
-        QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), QPointF(10, 10), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
-        QCoreApplication::sendEvent(video, &move); // a movement extends the bar by 4 s
+        QTest::mouseMove(video->windowHandle(), QPoint(10, 10)); // a movement extends the bar by 4 s
         QTest::qWait(2500);
         QVERIFY(video->controlView()->isVisibleTo(video));
         QTRY_VERIFY_WITH_TIMEOUT(!video->controlView()->isVisibleTo(video), 3000);
-        QCoreApplication::sendEvent(video, &move);
+        QTest::mouseMove(video->windowHandle(), QPoint(20, 20));
         QVERIFY(video->controlView()->isVisibleTo(video));
-        video->FullScreen();
+        QTest::mouseClick(video->fullButton(), Qt::LeftButton);
         QVERIFY(video->controlView()->isVisibleTo(video));
         QVERIFY(!video->isOtherOne());
     }
 
     void panels() {
         VideoViewController video;
+        video.resize(640, 420);
         video.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&video));
         QVERIFY(video.helpDialog()->isHidden() && video.settingsDialog()->isHidden());
-        video.helps();
-        QVERIFY(!video.helpDialog()->isHidden());
-        video.settings(); // one panel at a time
+        // The buttons that toggle the panels start hidden; a layout that wants them shows them.
+        QToolButton* help = barButton(video, "Help");
+        QToolButton* settings = barButton(video, AppResources::localized("设置"));
+        QVERIFY(help && settings);
+        QVERIFY(help->isHidden() && settings->isHidden());
+        help->show();
+        settings->show();
+        QTest::mouseClick(help, Qt::LeftButton);
+        QVERIFY(video.helpDialog()->isVisible());
+        QTest::mouseClick(settings, Qt::LeftButton); // one panel at a time
         QVERIFY(video.helpDialog()->isHidden());
-        QVERIFY(!video.settingsDialog()->isHidden());
-        video.settings();
+        QVERIFY(video.settingsDialog()->isVisible());
+        QTest::mouseClick(settings, Qt::LeftButton);
         QVERIFY(video.settingsDialog()->isHidden());
     }
 
