@@ -47,6 +47,7 @@
 #include <QToolButton>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -205,6 +206,14 @@ private slots:
     }
 
     void moduleCallsComeInOrder() {
+        // A real clip of two seconds played to its end by the real engine: what each module hears, in order.
+        QString error;
+        QVERIFY2(
+            TestFiles::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=128x72:rate=10:duration=2", "-c:v",
+                                  "libx264", "-pix_fmt", "yuv420p", "-g", "10", m_media.filePath("two.mp4")},
+                                 &error),
+            qPrintable(error));
+        const QUrl clip = QUrl::fromLocalFile(m_media.filePath("two.mp4"));
         VideoViewController* video = layout()->videoVC();
         QStringList log;
         RecordingModule map("map", log), list("list", log), display("display", log),
@@ -215,31 +224,60 @@ private slots:
         video->clearDelegate.set(&display);
         video->videoEndDelegate.set(&list);
 
-        video->initAssetData(QUrl::fromLocalFile("/media/clip one.mp4"));
-        video->reportDuration(12);
-        video->reportTime(1.25);
-        video->reportTime(2.5);
-        video->reportEnd();
-        QCOMPARE(log, (QStringList{"display:next", "map:path clip%20one.mp4", "list:path clip%20one.mp4",
-                                   "display:path clip%20one.mp4", "display:duration 12", "map:duration 12",
-                                   "list:duration 12", "map:tick 1.25", "list:tick 1.25", "display:tick 1.25",
-                                   "map:tick 2.5", "list:tick 2.5", "display:tick 2.5", "list:end"}));
+        video->initAssetData(clip);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("list:end"), 30000);
+        // The file first, then each report of the engine as a group: the length to the dashboard, the map
+        // and the list; every time to the map, the list and the dashboard. The end comes last, to the list.
+        QCOMPARE(log.mid(0, 4), (QStringList{"display:next", "map:path two.mp4", "list:path two.mp4",
+                                             "display:path two.mp4"}));
+        QList<double> times;
+        double length = 0;
+        int lengthsBeforeTimes = 0;
+        qsizetype i = 4;
+        while (i < log.size() && log[i] != "list:end") {
+            const QString value = log[i].section(' ', 1);
+            if (log[i].startsWith("display:duration ")) {
+                QCOMPARE(log.mid(i, 3), (QStringList{"display:duration " + value, "map:duration " + value,
+                                                     "list:duration " + value}));
+                length = value.toDouble();
+                lengthsBeforeTimes += times.isEmpty() ? 1 : 0;
+            } else {
+                QCOMPARE(log.mid(i, 3),
+                         (QStringList{"map:tick " + value, "list:tick " + value, "display:tick " + value}));
+                times << value.toDouble();
+            }
+            i += 3;
+        }
+        QCOMPARE(log.mid(i), QStringList{"list:end"});
+        QVERIFY2(lengthsBeforeTimes >= 1, qPrintable(log.join(", ")));
+        QCOMPARE(length, 2.0);
+        QVERIFY(std::is_sorted(times.begin(), times.end()) &&
+                std::adjacent_find(times.begin(), times.end()) == times.end());
+        // No whole second is passed over, and the last time is the end.
+        for (const int second : {0, 1})
+            QVERIFY2(std::any_of(times.begin(), times.end(), [second](double t) { return int(t) == second; }),
+                     qPrintable(log.join(", ")));
+        QCOMPARE(times.last(), 2.0);
         log.clear();
         video->StopVideo(); // stopping tells the map and the dashboard, not the play list
         QCOMPARE(log, (QStringList{"map:path (nothing)", "display:path (nothing)"}));
 
-        // A module without the operation is skipped; an empty reference does nothing.
+        // A module without the operation is skipped; an empty reference and a module that has gone hear
+        // nothing.
         log.clear();
         video->gpsDelegate.set(&silent);
         video->gpsInfoDelegate.clear();
-        video->reportDuration(3);
-        QCOMPARE(log, QStringList{"display:duration 3"});
         {
             RecordingModule gone("gone", log);
             video->speedDelegate.set(&gone);
         }
-        video->reportDuration(4);
-        QCOMPARE(log, QStringList{"display:duration 3"});
+        video->initAssetData(clip);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("list:end"), 30000);
+        QCOMPARE(log.mid(0, 2), (QStringList{"display:next", "silent:path two.mp4"}));
+        QVERIFY2(log.filter("duration").isEmpty() && log.filter("gone").isEmpty(),
+                 qPrintable(log.join(", ")));
+        QVERIFY(log.contains("silent:tick 2"));
+        video->close();
 
         // Back to the real wiring.
         CVLayoutViewController* content = layout();
