@@ -9,6 +9,7 @@
 #include "CVWebViewController.h"
 #include "CVWindowController.h"
 #include "ClipWriter.h"
+#include "FileCell.h"
 #include "MyCache.h"
 #include "PlatformEngine.h"
 #include "PlayListModel.h"
@@ -27,11 +28,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QListView>
 #include <QMenuBar>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QWebEngineUrlRequestInterceptor>
 
 class TestEndToEnd : public QObject {
@@ -48,6 +52,29 @@ private:
     void start() { m_player->start(); }
     void stop() { m_player->stop(); }
     void screenshot(const QString& name) { m_player->screenshot("e2e", name); }
+
+    // A click on the name of the play list's `row`.
+    void clickRow(int row) {
+        QListView* view = playlist()->tableView();
+        view->scrollTo(view->model()->index(row, 0));
+        const QRect rect = view->visualRect(view->model()->index(row, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 40, rect.center().y()));
+    }
+    // A click on the × of the play list's `row`.
+    void clickRemove(int row) {
+        QListView* view = playlist()->tableView();
+        const QModelIndex index = view->model()->index(row, 0);
+        view->scrollTo(index);
+        QTest::mouseClick(
+            view->viewport(), Qt::LeftButton, {},
+            FileCell::deleteButtonRect(FileCell::clipRect(view->visualRect(index), index)).center());
+    }
+    // Repeat on or off with the transport bar's loop button.
+    bool setRepeat(bool on) {
+        for (int click = 0; click < 2 && (AppManager::sharedManager().playType() == 1) != on; ++click)
+            QTest::mouseClick(video()->loopButton(), Qt::LeftButton);
+        return (AppManager::sharedManager().playType() == 1) == on;
+    }
 
 private slots:
     void initTestCase() {
@@ -106,32 +133,50 @@ private slots:
     }
 
     void endOfTheLastFile() {
-        AppManager::sharedManager().setPlayType(0);
-        video()->close();
-        playlist()->proposeSelection({2}); // the HEVC transport stream, in the VLC engine
-        QVERIFY(video()->isTSvideo());
-        QTRY_VERIFY_WITH_TIMEOUT(video()->vlcEngine()->isPlaying(), 20000);
+        // The last row, the HEVC transport stream of three seconds in the VLC engine, played to its end.
+        QVERIFY(setRepeat(false));
+        clickRow(2);
+        QTRY_VERIFY_WITH_TIMEOUT(video()->isTSvideo() && video()->vlcEngine()->isPlaying(), 20000);
+        QCOMPARE(video()->activeUrl(), std::optional<QUrl>(m_hevc));
         screenshot("hevc-playing");
         // Repeat off: at its end nothing more plays and the index stays on the last row.
-        QTRY_VERIFY_WITH_TIMEOUT(!video()->vlcEngine()->isPlaying(), 30000);
-        QTest::qWait(500);
+        QTRY_VERIFY_WITH_TIMEOUT(!video()->vlcEngine()->isPlaying() && video()->currentTime() >= 2.5, 30000);
+        QTest::qWait(1000); // time for a wrong next file to start; the checks below do not wait for it
+        QVERIFY(!video()->vlcEngine()->isPlaying());
         QCOMPARE(playlist()->selectIndex(), 2);
         QCOMPARE(video()->activeUrl(), std::optional<QUrl>(m_hevc));
-        // Repeat on: the same file again.
-        AppManager::sharedManager().setPlayType(1);
-        playlist()->videoEnd();
-        QTRY_VERIFY_WITH_TIMEOUT(video()->vlcEngine()->isPlaying(), 20000);
+
+        // Repeat on: played again from the row, at its end the same file starts again.
+        QVERIFY(setRepeat(true));
+        clickRow(2);
+        QTRY_VERIFY_WITH_TIMEOUT(video()->vlcEngine()->isPlaying() && video()->currentTime() < 1, 20000);
+        bool nearTheEnd = false;
+        int restarts = 0;
+        QTimer sampler; // what the engine shows, sampled more often than a state lasts
+        connect(&sampler, &QTimer::timeout, this, [&] {
+            const double t = video()->currentTime();
+            if (t >= 2)
+                nearTheEnd = true;
+            else if (nearTheEnd && t < 1 && video()->vlcEngine()->isPlaying()) {
+                nearTheEnd = false;
+                ++restarts;
+            }
+        });
+        sampler.start(20);
+        QTRY_VERIFY_WITH_TIMEOUT(restarts >= 1, 40000);
         QCOMPARE(playlist()->selectIndex(), 2);
-        AppManager::sharedManager().setPlayType(0);
+        QCOMPARE(video()->activeUrl(), std::optional<QUrl>(m_hevc));
+        QVERIFY(setRepeat(false));
     }
 
     void deleteAndClear() {
-        playlist()->customTableCellView(0, MyCache::fileKey(m_china)); // row 0 while row 2 plays
-        QCOMPARE(playlist()->model()->rowCount(), 2);
+        clickRemove(0); // row 0 while row 2 plays
+        QTRY_COMPARE(playlist()->model()->rowCount(), 2);
         QCOMPARE(playlist()->selectIndex(), 1);
         QVERIFY(video()->isAddVideoFile()); // still playing
-        playlist()->removeVideoPlay();
-        QCOMPARE(playlist()->model()->rowCount(), 0);
+        QCOMPARE(video()->activeUrl(), std::optional<QUrl>(m_hevc));
+        QTest::mouseClick(playlist()->deleteButton(), Qt::LeftButton); // Clear List
+        QTRY_COMPARE(playlist()->model()->rowCount(), 0);
         QVERIFY(!video()->isAddVideoFile());
         QVERIFY(!MyCache::playList());
     }
@@ -140,7 +185,9 @@ private slots:
         QSignalSpy opened(delegate(), &AppDelegate::openFinished);
         delegate()->openUrls({m_china, m_world, m_hevc});
         QVERIFY(opened.wait(30000));
-        playlist()->proposeSelection({1});
+        QTRY_COMPARE(playlist()->model()->rowCount(), 3);
+        clickRow(1);
+        QTRY_COMPARE_WITH_TIMEOUT(video()->activeUrl(), std::optional<QUrl>(m_world), 20000);
         delegate()->englishSpeed()->trigger(); // mph
         delegate()->baiduMap()->trigger();
         QTRY_COMPARE(display()->speedunit()->text(), AppResources::localized("mph_speedUnit"));
