@@ -143,18 +143,27 @@ QAction* PlayerHarness::actionNamed(const QList<QAction*>& actions, const QStrin
 bool PlayerHarness::chooseFromMenu(const QStringList& path) const {
     QMenuBar* bar = window()->menuBar();
     QAction* top = actionNamed(bar->actions(), path.first());
-    if (!top)
+    if (!top || !top->menu())
         return false;
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+    // Each step waits for the very menu it opened: a submenu pops up on a timer after the click, and until
+    // then its parent is still the active popup.
+    QMenu* menu = top->menu();
     for (const QString& step : path.mid(1)) {
-        if (!QTest::qWaitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }))
+        if (!QTest::qWaitFor([menu] { return QApplication::activePopupWidget() == menu; }, 10000))
             return false;
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         QAction* action = actionNamed(menu->actions(), step);
         if (!action)
             return false;
-        QTest::mouseMove(menu, menu->actionGeometry(action).center());
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        const QPoint centre = menu->actionGeometry(action).center();
+        QTest::mouseMove(menu, centre);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, centre);
+        if (action->menu())
+            menu = action->menu();
+        else
+            menu = nullptr;
     }
-    return QTest::qWaitFor([] { return !QApplication::activePopupWidget(); });
+    if (menu) // the path ended on a submenu: it is left open
+        return QTest::qWaitFor([menu] { return QApplication::activePopupWidget() == menu; }, 10000);
+    return QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 10000);
 }

@@ -38,7 +38,8 @@ public:
     CVWindowController* window() const { return m_window.get(); }
 
     // Chooses an item from the window's menu bar with the mouse, e.g. {"View", "Map", "Baidu Map"}; false
-    // when an entry is missing or a menu does not open or close.
+    // when an entry is missing or a menu does not open or close. A path that ends on a submenu leaves it
+    // open.
     bool chooseFromMenu(const QStringList& path) const;
     // The first action of `actions` whose text, without its mnemonic marker, is `text`.
     static QAction* actionNamed(const QList<QAction*>& actions, const QString& text);

@@ -65,18 +65,12 @@ private:
 
     // Opens the View menu and its speed submenu and leaves them open for a screenshot, then closes them.
     void screenshotOfViewMenu(const QString& name) {
-        QMenuBar* bar = window()->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {},
-                          bar->actionGeometry(PlayerHarness::actionNamed(bar->actions(), "View")).center());
-        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
-        auto* view = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        QTest::mouseClick(view, Qt::LeftButton, {}, view->actionGeometry(view->actions().first()).center());
-        QTRY_VERIFY(QApplication::activePopupWidget() != view);
-        QTest::qWait(100);
+        QVERIFY(m_player->chooseFromMenu({"View", "Speed Unit"}));
+        QVERIFY(QTest::qWaitForWindowExposed(QApplication::activePopupWidget()));
         screenshot(name);
         while (QWidget* popup = QApplication::activePopupWidget()) {
             QTest::keyClick(popup, Qt::Key_Escape);
-            QTest::qWait(20);
+            QTRY_VERIFY(QApplication::activePopupWidget() != popup);
         }
     }
 
@@ -274,9 +268,17 @@ private slots:
         m_player->stop();
         QProcess player;
         player.setProcessEnvironment(env);
+        player.setReadChannel(QProcess::StandardError);
         player.start(QString(KESTRUN_BIN_DIR) + "/kestrun-player", {});
         QVERIFY(player.waitForStarted());
-        QTest::qWait(4000);
+        // Its window is on the screen and it has finished launching (its log says so).
+        QVERIFY(QTest::qWaitFor(
+            [&player] {
+                return QProcess::execute("xdotool",
+                                         {"search", "--onlyvisible", "--name", "^Kestrun Player$"}) == 0;
+            },
+            30000));
+        QTRY_VERIFY_WITH_TIMEOUT(player.peek(1 << 20).contains("applicationOpenUntitledFile"), 30000);
         QDir().mkpath(KESTRUN_ARTEFACTS);
         QProcess::execute("ffmpeg", {"-loglevel", "error", "-y", "-f", "x11grab", "-video_size", "1440x900",
                                      "-i", qEnvironmentVariable("DISPLAY"), "-frames:v", "1",
