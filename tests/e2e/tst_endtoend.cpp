@@ -237,7 +237,8 @@ private slots:
         player.setProcessChannelMode(QProcess::MergedChannels);
         player.start(program, {});
         QVERIFY(player.waitForStarted(10000));
-        QTest::qWait(4000);
+        // Launched: it holds the store and answers a second start.
+        QTRY_VERIFY_WITH_TIMEOUT(player.peek(1 << 20).contains("applicationOpenUntitledFile"), 30000);
         QCOMPARE(player.state(), QProcess::Running);
 
         const QString fourth = m_player->mediaPath("fourth clip.mp4");

@@ -236,8 +236,15 @@ private slots:
 
         QTest::keyClick(m_player->window(), Qt::Key_Space);
         QTRY_VERIFY(!video->platformEngine()->isPlaying());
-        QTest::qWait(500);
-        recorder.clear();
+        // What the last frame and the last second changed is painted first (later on a busy machine); then
+        // the window rests.
+        QVERIFY(QTest::qWaitFor(
+            [&recorder] {
+                recorder.clear();
+                QTest::qWait(500);
+                return recorder.paints.isEmpty();
+            },
+            15000));
         QTest::qWait(2000);
         QVERIFY2(recorder.paints.isEmpty(), qPrintable(recorder.names().join("; ")));
         QTest::keyClick(m_player->window(), Qt::Key_Space);

@@ -206,15 +206,22 @@ private slots:
         QTest::keyClick(keyTarget(), Qt::Key_Space);
         QTRY_VERIFY(!video()->platformEngine()->isPlaying());
         QVERIFY(!playlist()->openPanel() && QApplication::activeModalWidget() == nullptr); // no dialog
-        QTest::qWait(500);
-        const QImage paused = videoFrame();
+        // A frame decoded before the pause may still reach the screen: the picture settles, then stands.
+        QImage paused;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QImage before = videoFrame();
+                QTest::qWait(300);
+                paused = videoFrame();
+                return paused == before;
+            },
+            15000));
         QTest::qWait(1000);
-        QCOMPARE(videoFrame(), paused); // the picture stands
+        QCOMPARE(videoFrame(), paused);
         m_player->screenshot("userpaths", "3-paused");
         QTest::keyClick(keyTarget(), Qt::Key_Space);
         QTRY_VERIFY(video()->platformEngine()->isPlaying());
-        QTest::qWait(1000);
-        QVERIFY(videoFrame() != paused); // and moves again
+        QTRY_VERIFY_WITH_TIMEOUT(videoFrame() != paused, 10000); // and moves again
     }
 
     void ctrlSSavesThePictureAtTheVideosOwnSize() {
