@@ -7,6 +7,7 @@
 
 #include "AppManager.h"
 #include "AppResources.h"
+#include "AppUserDefaults.h"
 #include "BatchWorker.h"
 #include "CVWindowController.h"
 #include "ExtractorCommand.h"
@@ -203,6 +204,7 @@ void AppDelegate::applicationDidFinishLaunching(const QList<QUrl>& files) {
     // The display settings in force: the ones chosen last, or from the language when never chosen. Keys never
     // written are stored now, so the menus, the store and the dashboard agree.
     AppManager::sharedManager().storeDisplaySettings();
+    AppUserDefaults::followUnitInForce();
     showViewMenuTicks();
     if (m_playerName)
         m_playerName->setText(kPlayerName);
@@ -237,17 +239,13 @@ void AppDelegate::openLocalUrls(const QList<QUrl>& urls) {
 void AppDelegate::selestSpeedEnglish() {
     m_chineseSpeed->setChecked(false);
     m_englishSpeed->setChecked(true);
-    AppManager::sharedManager().setSpeedType(AppManager::kSpeedMph);
-    SettingsStore::shared().setValue(SettingsKeys::kUserSpeed, "1");
-    NotificationCenter::defaultCenter().postAsync(NotificationNames::kSelectSpeed, "1");
+    AppUserDefaults::chooseSpeedType(AppManager::kSpeedMph, AppUserDefaults::SpeedUnitPlace::ViewMenu);
 }
 
 void AppDelegate::selestSpeedChinese() {
     m_englishSpeed->setChecked(false);
     m_chineseSpeed->setChecked(true);
-    AppManager::sharedManager().setSpeedType(AppManager::kSpeedKmh);
-    SettingsStore::shared().setValue(SettingsKeys::kUserSpeed, "2");
-    NotificationCenter::defaultCenter().postAsync(NotificationNames::kSelectSpeed, "2");
+    AppUserDefaults::chooseSpeedType(AppManager::kSpeedKmh, AppUserDefaults::SpeedUnitPlace::ViewMenu);
 }
 
 void AppDelegate::selestBaiduMap() {

@@ -122,6 +122,7 @@ CVWebViewController::CVWebViewController(QWidget* parent)
                        [this](const QVariant& size) { imageWillChangSize(size.toSize()); });
     createWebView();
     startInternetNotification();
+    AppLinks::shared().registerWebVC(this);
     center.addObserver(NotificationNames::kSelectMapType, this,
                        [this](const QVariant&) { selestMapTypeNSNotification(); });
     center.addObserver(NotificationNames::kWindowFullChange, this, [](const QVariant&) {});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppLinks.h"
 #include "CVModuleProtocol.h"
 #include "PlayListEntry.h"
 
@@ -25,7 +26,7 @@ class Reachability;
 // marker that follows the video. The page is driven only through script functions with compact JSON
 // arguments. While the provider's host cannot be reached the page stays, drawing its own base map, and shows
 // the message (the text of teeet, a label never shown) as a banner over it (setOffline).
-class CVWebViewController : public QWidget, public CVModuleProtocol {
+class CVWebViewController : public QWidget, public CVModuleProtocol, public MapControl {
     Q_OBJECT
 public:
     static constexpr double kImageFactor = 0.029761904761904764; // 5/168 of the window width
@@ -47,7 +48,7 @@ public:
     void updateDataByCurrentTime(double seconds) override;                         // Tick
     void videoAllTime(double seconds) override;
 
-    void loadMapHTMLData(bool baidu);
+    void loadMapHTMLData(bool baidu) override;
     void reloadHtmlData();
     void zoomInOut(); // Re-centre
     void selestMapTypeNSNotification();

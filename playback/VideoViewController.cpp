@@ -277,12 +277,25 @@ void VideoViewController::buildPanels() {
         radioRow(tr("Language"), AppResources::localized("简中"), AppResources::localized("英语"));
     QButtonGroup* radioMap = radioRow(AppResources::localized("地图"), AppResources::localized("Google Map"),
                                       AppResources::localized("百度地图"));
-    radioSpeed->button(AppUserDefaults::isKMPH() ? 0 : 1)->setChecked(true);
-    connect(radioSpeed, &QButtonGroup::idClicked, this,
-            [](int column) { AppUserDefaults::chooseSpeedUnit(column); });
+    // The unit in force, wherever it was chosen.
+    const auto showSpeedUnit = [radioSpeed] {
+        const bool kmh = AppManager::sharedManager().speedType() == AppManager::kSpeedKmh;
+        radioSpeed->button(kmh ? 0 : 1)->setChecked(true);
+    };
+    showSpeedUnit();
+    NotificationCenter::defaultCenter().addObserver(NotificationNames::kSelectSpeed, this,
+                                                    [showSpeedUnit](const QVariant&) { showSpeedUnit(); });
+    connect(radioSpeed, &QButtonGroup::idClicked, this, [](int column) {
+        AppUserDefaults::chooseSpeedType(column == 0 ? AppManager::kSpeedKmh : AppManager::kSpeedMph,
+                                         AppUserDefaults::SpeedUnitPlace::TransportBar);
+    });
     connect(radioLanguage, &QButtonGroup::idClicked, this, [](int) {});
-    connect(radioMap, &QButtonGroup::idClicked, this,
-            [](int column) { qCInfo(lcKestrun) << "mapRadio" << (column == 0 ? "Google" : "Baidu"); });
+    // The chosen page is shown; the map in force is not changed (nor stored).
+    connect(radioMap, &QButtonGroup::idClicked, this, [](int column) {
+        qCInfo(lcKestrun) << "mapRadio" << (column == 0 ? "Google" : "Baidu");
+        if (MapControl* map = AppLinks::shared().webVC())
+            map->loadMapHTMLData(column != 0);
+    });
     m_settingsDialog->hide();
     m_helpButton->hide();
     m_settingsButton->hide();

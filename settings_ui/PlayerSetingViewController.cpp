@@ -3,6 +3,7 @@
 #include "AppLanguageManager.h"
 #include "AppManager.h"
 #include "AppResources.h"
+#include "AppUserDefaults.h"
 #include "InterfaceLanguage.h"
 #include "NotificationCenter.h"
 #include "NotificationNames.h"
@@ -187,16 +188,12 @@ void PlayerSetingViewController::selectSpeedSetAction(int tag) {
     case SpeedKmh:
         setOn(SpeedMph, false);
         m_speedUnit = AppManager::kSpeedKmh;
-        manager.setSpeedType(AppManager::kSpeedKmh);
-        store(SettingsKeys::kUserSpeed, "2");
-        announce(NotificationNames::kSelectSpeed, "2");
+        AppUserDefaults::chooseSpeedType(m_speedUnit, AppUserDefaults::SpeedUnitPlace::SettingsPanel);
         break;
     case SpeedMph:
         setOn(SpeedKmh, false);
         m_speedUnit = AppManager::kSpeedMph;
-        manager.setSpeedType(AppManager::kSpeedMph);
-        store(SettingsKeys::kUserSpeed, "1");
-        announce(NotificationNames::kSelectSpeed, "1");
+        AppUserDefaults::chooseSpeedType(m_speedUnit, AppUserDefaults::SpeedUnitPlace::SettingsPanel);
         break;
     case CoordinatesDms:
         manager.setLanguageShowType(AppManager::kCoordinatesDms);
@@ -239,10 +236,7 @@ void PlayerSetingViewController::closePageButtonAction(int tag) {
     if (tag == Cancel) {
         emit closeRequested();
     } else if (tag == Sure) {
-        AppManager::sharedManager().setSpeedType(m_speedUnit);
-        const QString unit = QString::number(m_speedUnit);
-        announce(NotificationNames::kSelectSpeed, unit);
-        store(SettingsKeys::kUserSpeed, unit);
+        AppUserDefaults::chooseSpeedType(m_speedUnit, AppUserDefaults::SpeedUnitPlace::SettingsPanel);
         if (m_languageStr)
             store(SettingsKeys::kUserLanguage, *m_languageStr);
         else

@@ -117,13 +117,8 @@ void PreferenceController::showSettingsInForce() {
 }
 
 void PreferenceController::speedUnitChange(int column) {
-    // The unit in force, as the View menu sets it; "speed_unit" follows (with its own notification).
-    const bool kmh = column == 0;
-    AppManager::sharedManager().setSpeedType(kmh ? AppManager::kSpeedKmh : AppManager::kSpeedMph);
-    const QString value = kmh ? "2" : "1";
-    SettingsStore::shared().setValue(SettingsKeys::kUserSpeed, value);
-    AppUserDefaults::chooseSpeedUnit(column);
-    NotificationCenter::defaultCenter().postAsync(NotificationNames::kSelectSpeed, value);
+    AppUserDefaults::chooseSpeedType(column == 0 ? AppManager::kSpeedKmh : AppManager::kSpeedMph,
+                                     AppUserDefaults::SpeedUnitPlace::Preferences);
 }
 
 void PreferenceController::languageChange(int index) {

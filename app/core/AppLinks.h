@@ -63,6 +63,15 @@ public:
     virtual void removeSelectedRow() = 0;
 };
 
+// The map module (CVWebViewController).
+class MapControl {
+public:
+    virtual ~MapControl() = default;
+    // Loads the Google (false) or the Baidu (true) map page, whatever map is in force (the transport bar's
+    // map choice).
+    virtual void loadMapHTMLData(bool baidu) = 0;
+};
+
 // The application controller (AppDelegate).
 class AppController {
 public:
@@ -80,10 +89,12 @@ public:
     template <typename T> void registerVideoVC(T* module) { m_video = {module, module}; }
     template <typename T> void registerPlaylistVC(T* module) { m_playlist = {module, module}; }
     template <typename T> void registerAppController(T* controller) { m_app = {controller, controller}; }
+    template <typename T> void registerWebVC(T* module) { m_map = {module, module}; }
 
     PlaybackControl* videoVC() const { return m_video.get(); }
     PlayListControl* playlistVC() const { return m_playlist.get(); }
     AppController* appController() const { return m_app.get(); }
+    MapControl* webVC() const { return m_map.get(); }
 
 private:
     template <typename Interface> struct Link {
@@ -94,4 +105,5 @@ private:
     Link<PlaybackControl> m_video;
     Link<PlayListControl> m_playlist;
     Link<AppController> m_app;
+    Link<MapControl> m_map;
 };

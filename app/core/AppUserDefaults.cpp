@@ -1,5 +1,6 @@
 #include "AppUserDefaults.h"
 
+#include "AppManager.h"
 #include "NotificationCenter.h"
 #include "NotificationNames.h"
 #include "SettingsKeys.h"
@@ -22,12 +23,20 @@ void AppUserDefaults::setSpeedUnit(const QString& unit) {
     SettingsStore::shared().setValue(SettingsKeys::kSpeedUnit, unit);
 }
 
-void AppUserDefaults::chooseSpeedUnit(int column) {
-    if (column == 0) {
-        SettingsStore::shared().setValue(SettingsKeys::kSpeedUnit, QString(kKmph));
-        setSpeedUnit(kKmph);
-    } else {
-        setSpeedUnit(kMileph);
-    }
-    NotificationCenter::defaultCenter().post(NotificationNames::kSpeedUnit);
+void AppUserDefaults::chooseSpeedType(int speedType, SpeedUnitPlace place) {
+    const bool kmh = speedType == AppManager::kSpeedKmh;
+    AppManager::sharedManager().setSpeedType(kmh ? AppManager::kSpeedKmh : AppManager::kSpeedMph);
+    const QString userSpeed = kmh ? "2" : "1";
+    SettingsStore::shared().setValue(SettingsKeys::kUserSpeed, userSpeed);
+    setSpeedUnit(kmh ? kKmph : kMileph);
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    if (place == SpeedUnitPlace::TransportBar || place == SpeedUnitPlace::Preferences)
+        center.post(NotificationNames::kSpeedUnit);
+    center.postAsync(NotificationNames::kSelectSpeed, userSpeed);
+}
+
+void AppUserDefaults::followUnitInForce() {
+    const QString unit = AppManager::sharedManager().speedType() == AppManager::kSpeedKmh ? kKmph : kMileph;
+    if (SettingsStore::shared().stringValue(SettingsKeys::kSpeedUnit) != unit)
+        setSpeedUnit(unit);
 }

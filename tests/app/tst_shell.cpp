@@ -2,6 +2,7 @@
 #include "AppDelegate.h"
 #include "AppManager.h"
 #include "AppResources.h"
+#include "AppUserDefaults.h"
 #include "BlackView.h"
 #include "CVDisplayViewController.h"
 #include "CVLayoutViewController.h"
@@ -15,6 +16,8 @@
 #include "NotificationNames.h"
 #include "PlayListModel.h"
 #include "PlayListViewController.h"
+#include "PlayerSetingViewController.h"
+#include "PreferenceController.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
 #include "SyntheticDrive.h"
@@ -24,6 +27,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QButtonGroup>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -33,6 +37,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
@@ -84,6 +89,43 @@ QImage render(QWidget& widget) {
     image.fill(Qt::transparent);
     widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
+}
+
+// Clicks through the menu bar to the item, as a user does: the menu title, each submenu, then the item.
+bool clickMenuItem(QMenuBar* bar, QAction* item) {
+    QList<QAction*> path{item};
+    for (;;) {
+        QMenu* menu = nullptr;
+        for (QObject* object : path.first()->associatedObjects()) {
+            if ((menu = qobject_cast<QMenu*>(object)))
+                break;
+        }
+        if (!menu)
+            return false;
+        path.prepend(menu->menuAction());
+        if (bar->actions().contains(menu->menuAction()))
+            break;
+    }
+    QWidget* from = bar;
+    for (QAction* step : path) {
+        const QRect place =
+            from == bar ? bar->actionGeometry(step) : static_cast<QMenu*>(from)->actionGeometry(step);
+        QTest::mouseClick(from, Qt::LeftButton, {}, place.center());
+        if (QMenu* opened = step->menu()) {
+            if (!QTest::qWaitFor([opened] { return opened->isVisible(); }, 10000))
+                return false;
+            from = opened;
+        }
+    }
+    return true;
+}
+
+QAction* actionTitled(QMenuBar* bar, const QString& text) {
+    for (QAction* action : bar->findChildren<QAction*>()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -547,6 +589,119 @@ private slots:
         m_delegate->showHelp();
         QCOMPARE(title, QString("Kestrun Player"));
         QCOMPARE(text, QString("Version %1(Build %2)").arg(KESTRUN_EXPECTED_VERSION, KESTRUN_EXPECTED_BUILD));
+    }
+
+    void speedUnitAgreesWhereverItIsChosen_data() {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<bool>("kmh");
+        for (const char* place : {"view menu", "settings panel", "transport bar", "preferences"}) {
+            QTest::addRow("%s, mph", place) << QString(place) << false;
+            QTest::addRow("%s, km/h", place) << QString(place) << true;
+        }
+    }
+    void speedUnitAgreesWhereverItIsChosen() {
+        QFETCH(QString, place);
+        QFETCH(bool, kmh);
+        // Start from the other unit.
+        AppUserDefaults::chooseSpeedType(kmh ? AppManager::kSpeedMph : AppManager::kSpeedKmh,
+                                         AppUserDefaults::SpeedUnitPlace::ViewMenu);
+        QTRY_COMPARE(m_delegate->chineseSpeed()->isChecked(), !kmh);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        VideoViewController* video = layout()->videoVC();
+        QButtonGroup* transportRadio = nullptr;
+        const QList<QAbstractButton*> transportButtons =
+            video->settingsDialog()->findChildren<QAbstractButton*>();
+        QCOMPARE(transportButtons.size(), 6); // unit, language, map
+        transportRadio = transportButtons.first()->group();
+        if (place == "view menu") {
+            QVERIFY(clickMenuItem(m_window->menuBar(),
+                                  kmh ? m_delegate->chineseSpeed() : m_delegate->englishSpeed()));
+        } else if (place == "settings panel") {
+            QTest::mouseClick(layout()->playlistVC()->setbutton(), Qt::LeftButton);
+            QTRY_VERIFY(layout()->playlistVC()->openPanel() &&
+                        layout()->playlistVC()->openPanel()->isVisible());
+            auto* panel = qobject_cast<PlayerSetingViewController*>(layout()->playlistVC()->openPanel());
+            QVERIFY(panel);
+            QTest::mouseClick(panel->button(kmh ? 1 : 2), Qt::LeftButton);
+            QPushButton* cancel = nullptr;
+            for (QPushButton* b : panel->findChildren<QPushButton*>()) {
+                if (b->text() == PlayerSetingViewController::tr("Cancel"))
+                    cancel = b;
+            }
+            QVERIFY(cancel);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            QTRY_VERIFY(!panel->isVisible());
+        } else if (place == "transport bar") {
+            // The bar's settings button is one a layout may show; this one shows it.
+            QToolButton* settings = nullptr;
+            for (QToolButton* b : video->controlView()->findChildren<QToolButton*>()) {
+                if (b->accessibleName() == AppResources::localized("设置"))
+                    settings = b;
+            }
+            QVERIFY(settings);
+            settings->show();
+            QTest::mouseClick(settings, Qt::LeftButton);
+            QTRY_VERIFY(video->settingsDialog()->isVisible());
+            QTest::mouseClick(transportRadio->button(kmh ? 0 : 1), Qt::LeftButton);
+            QTest::mouseClick(settings, Qt::LeftButton);
+            QTRY_VERIFY(video->settingsDialog()->isHidden());
+            settings->hide();
+        } else {
+            QAction* preferences = actionTitled(m_window->menuBar(), AppDelegate::tr("Preferences…"));
+            QVERIFY(preferences);
+            QVERIFY(clickMenuItem(m_window->menuBar(), preferences));
+            PreferenceController* window = m_delegate->preferenceController();
+            QTRY_VERIFY(window && window->isVisible());
+            QTest::mouseClick(window->speedUnitRadio()->button(kmh ? 0 : 1), Qt::LeftButton);
+            QTest::keyClick(window, Qt::Key_Escape);
+            QTRY_VERIFY(!window->isVisible());
+        }
+        // Every key, the shared settings and every place that shows the unit agree.
+        const int speedType = kmh ? AppManager::kSpeedKmh : AppManager::kSpeedMph;
+        QCOMPARE(AppManager::sharedManager().speedType(), speedType);
+        QCOMPARE(SettingsStore::shared().value("userSpeed"), QVariant(kmh ? "2" : "1"));
+        QCOMPARE(SettingsStore::shared().value("speed_unit"), QVariant(kmh ? "kmph" : "mileph"));
+        QTRY_COMPARE(m_delegate->chineseSpeed()->isChecked(), kmh);
+        QCOMPARE(m_delegate->englishSpeed()->isChecked(), !kmh);
+        QTRY_COMPARE(transportRadio->checkedId(), kmh ? 0 : 1);
+        if (PreferenceController* window = m_delegate->preferenceController())
+            QTRY_COMPARE(window->speedUnitRadio()->checkedId(), kmh ? 0 : 1);
+    }
+
+    void transportBarMapChoiceLoadsThatPage() {
+        CVWebViewController* map = layout()->webVC();
+        VideoViewController* video = layout()->videoVC();
+        QTRY_VERIFY_WITH_TIMEOUT(map->pageLoaded(), 60000);
+        const QList<QAbstractButton*> radios = video->settingsDialog()->findChildren<QAbstractButton*>();
+        QCOMPARE(radios.size(), 6);
+        QToolButton* settings = nullptr;
+        for (QToolButton* b : video->controlView()->findChildren<QToolButton*>()) {
+            if (b->accessibleName() == AppResources::localized("设置"))
+                settings = b;
+        }
+        QVERIFY(settings);
+        settings->show();
+        QTest::mouseClick(settings, Qt::LeftButton);
+        QTRY_VERIFY(video->settingsDialog()->isVisible());
+        // The stand-in pages, which say in their titles which they are.
+        qputenv("KESTRUN_MAP_DIR", QByteArray(KESTRUN_TEST_DATA "/map"));
+        const int mapType = AppManager::sharedManager().mapType();
+        const QVariant stored = SettingsStore::shared().value("userMap");
+        for (const bool baidu : {true, false}) {
+            QSignalSpy loaded(map, &CVWebViewController::pageFinished);
+            QTest::mouseClick(radios[baidu ? 5 : 4], Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 60000);
+            QCOMPARE(loaded.first().first().toBool(), true);
+            QCOMPARE(map->webview()->title(),
+                     baidu ? QString("baidu test map page") : "google test map page");
+        }
+        // The page only: the map in force and the stored choice stay.
+        QCOMPARE(AppManager::sharedManager().mapType(), mapType);
+        QCOMPARE(SettingsStore::shared().value("userMap"), stored);
+        QTest::mouseClick(settings, Qt::LeftButton);
+        settings->hide();
+        qunsetenv("KESTRUN_MAP_DIR");
     }
 
     void decorativeViews() {

@@ -2,6 +2,8 @@
 #include "AppLanguageManager.h"
 #include "AppManager.h"
 #include "AppUserDefaults.h"
+#include "NotificationCenter.h"
+#include "NotificationNames.h"
 #include "SettingsStore.h"
 #include "TimeFormatUtils.h"
 
@@ -81,6 +83,81 @@ private slots:
         QVERIFY(AppUserDefaults::isKMPH());
         AppUserDefaults::setSpeedUnit("mileph");
         QVERIFY(!AppUserDefaults::isKMPH());
+    }
+
+    void chosenSpeedUnitIsTheUnitInForce_data() {
+        using Place = AppUserDefaults::SpeedUnitPlace;
+        QTest::addColumn<int>("place");
+        QTest::addColumn<int>("speedType");
+        QTest::addColumn<int>("inForce");
+        QTest::addColumn<QString>("userSpeed");
+        QTest::addColumn<QString>("speedUnit");
+        QTest::addColumn<bool>("speedUnitPosted");
+        const struct {
+            const char* name;
+            Place place;
+            bool speedUnitPosted;
+        } places[] = {{"view menu", Place::ViewMenu, false},
+                      {"settings panel", Place::SettingsPanel, false},
+                      {"transport bar", Place::TransportBar, true},
+                      {"preferences", Place::Preferences, true}};
+        for (const auto& p : places) {
+            QTest::addRow("%s km/h", p.name) << int(p.place) << 2 << 2 << "2"
+                                             << "kmph" << p.speedUnitPosted;
+            QTest::addRow("%s mph", p.name) << int(p.place) << 1 << 1 << "1"
+                                            << "mileph" << p.speedUnitPosted;
+        }
+        // Anything but km/h counts as mph.
+        QTest::addRow("settings panel, unit 7") << int(Place::SettingsPanel) << 7 << 1 << "1"
+                                                << "mileph" << false;
+    }
+    void chosenSpeedUnitIsTheUnitInForce() {
+        QFETCH(int, place);
+        QFETCH(int, speedType);
+        QFETCH(int, inForce);
+        QFETCH(QString, userSpeed);
+        QFETCH(QString, speedUnit);
+        QFETCH(bool, speedUnitPosted);
+        // Start from the other unit everywhere.
+        AppManager::sharedManager().setSpeedType(inForce == 2 ? 1 : 2);
+        SettingsStore::shared().setValue("userSpeed", inForce == 2 ? "1" : "2");
+        SettingsStore::shared().setValue("speed_unit", inForce == 2 ? "mileph" : "kmph");
+        QObject observer;
+        QStringList posts;
+        NotificationCenter& center = NotificationCenter::defaultCenter();
+        center.addObserver(NotificationNames::kSpeedUnit, &observer,
+                           [&](const QVariant&) { posts << "speed_unit_notification"; });
+        center.addObserver(NotificationNames::kSelectSpeed, &observer, [&](const QVariant& object) {
+            // By now every key and AppManager hold the unit.
+            posts << "selestSpeedNSNotification " + object.toString() + " " +
+                         SettingsStore::shared().stringValue("userSpeed") + " " +
+                         SettingsStore::shared().stringValue("speed_unit") + " " +
+                         QString::number(AppManager::sharedManager().speedType());
+        });
+
+        AppUserDefaults::chooseSpeedType(speedType, AppUserDefaults::SpeedUnitPlace(place));
+        QCOMPARE(AppManager::sharedManager().speedType(), inForce);
+        QCOMPARE(SettingsStore::shared().value("userSpeed"), QVariant(userSpeed));
+        QCOMPARE(SettingsStore::shared().value("speed_unit"), QVariant(speedUnit));
+        QCOMPARE(AppUserDefaults::isKMPH(), inForce == 2);
+        // "speed_unit_notification" at once where it is posted; the unit's notification after the choice.
+        QCOMPARE(posts, speedUnitPosted ? QStringList{"speed_unit_notification"} : QStringList());
+        const QString selected = "selestSpeedNSNotification " + userSpeed + " " + userSpeed + " " +
+                                 speedUnit + " " + QString::number(inForce);
+        QTRY_COMPARE(posts.size(), speedUnitPosted ? 2 : 1);
+        QCOMPARE(posts.last(), selected);
+    }
+
+    void startUpBringsSpeedUnitInLine() {
+        AppManager::sharedManager().setSpeedType(AppManager::kSpeedKmh);
+        SettingsStore::shared().setValue("speed_unit", "mileph"); // left by a run that kept them apart
+        AppUserDefaults::followUnitInForce();
+        QCOMPARE(SettingsStore::shared().value("speed_unit"), QVariant("kmph"));
+        AppManager::sharedManager().setSpeedType(AppManager::kSpeedMph);
+        SettingsStore::shared().remove("speed_unit");
+        AppUserDefaults::followUnitInForce();
+        QCOMPARE(SettingsStore::shared().value("speed_unit"), QVariant("mileph"));
+        AppManager::sharedManager().setSpeedType(AppManager::kSpeedKmh);
     }
 
     void preferredLanguages() {
