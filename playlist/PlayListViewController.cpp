@@ -72,6 +72,13 @@ QToolButton* toolButton(const QString& text, const char* tooltipKey, QWidget* pa
     return b;
 }
 
+// A key that would start selecting rows by typing their names: a printable character without a command
+// modifier.
+bool isTypeSelectKey(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers command = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    return !(key.modifiers() & command) && !key.text().isEmpty() && key.text().at(0).isPrint();
+}
+
 } // namespace
 
 PlayListViewController::PlayListViewController(QWidget* parent)
@@ -234,9 +241,11 @@ void PlayListViewController::followPlayingFile(const QString& key) {
 }
 
 bool PlayListViewController::proposeSelection(const QList<int>& rows) {
-    if (m_fileOpen || rows.isEmpty())
-        return false; // refused while files are being added; nothing proposed plays nothing
+    if (m_fileOpen)
+        return false; // refused while files are being added
     setSelectedRows(rows);
+    // An empty proposal (a click below the rows) takes the index beyond every row, so that no row is
+    // marked; the play rule then brings it back to the last row and plays nothing.
     m_selectIndex = rows.isEmpty() ? m_model->rowCount() : *std::min_element(rows.begin(), rows.end());
     selectIndexPlay(m_selectIndex);
     return true;
@@ -442,6 +451,7 @@ void PlayListViewController::filesChosen(const QList<QUrl>& urls) {
         Q_UNUSED(total);
         self->closeWaitIndicator();
         DelayedAction::cancelDelayedBlock(self->m_delayBlock);
+        self->setSelectedRows({});
         self->reloadPlayListData();
         const PlayList& list = self->m_model->playList();
         for (std::size_t row = 0; row < list.size(); ++row) {
@@ -515,6 +525,10 @@ void PlayListViewController::openSeting() {
     popover->showNextTo(m_setbutton);
 }
 
+void PlayListViewController::openFileSorting() {
+    qCInfo(lcKestrun) << "文件排序";
+}
+
 void PlayListViewController::keyDown(QKeyEvent* event) {
     if (PlaybackControl* video = AppLinks::shared().videoVC())
         video->keyDown(event);
@@ -534,6 +548,10 @@ bool PlayListViewController::eventFilter(QObject* watched, QEvent* event) {
             if (mouse->button() == Qt::LeftButton && toggleTripAt(mouse->position().toPoint()))
                 return true;
             m_pressModifiers = mouse->modifiers(); // read by the row's press
+            // A plain press below the rows proposes no row.
+            if (mouse->button() == Qt::LeftButton && !m_pressModifiers.testFlag(Qt::ControlModifier) &&
+                !m_tableView->indexAt(mouse->position().toPoint()).isValid())
+                proposeSelection({});
         }
         if (event->type() == QEvent::MouseButtonDblClick) {
             const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
@@ -572,6 +590,9 @@ bool PlayListViewController::eventFilter(QObject* watched, QEvent* event) {
                 proposeSelection({m_tableView->currentIndex().row()});
             return true;
         default:
+            // Typing does not select rows by their names; the keys went to the video view.
+            if (isTypeSelectKey(*key))
+                qCInfo(lcKestrun).nospace() << "play event***** " << key;
             return true;
         }
     }

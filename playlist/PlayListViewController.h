@@ -56,6 +56,8 @@ public:
     void removeVideoPlay();
     void customTableCellView(int row, const QString& key);
     void openSeting();
+    // The sort action: only logged (no control of this window sends it yet).
+    void openFileSorting();
     void keyDown(QKeyEvent* event);
 
     qint64 selectIndex() const { return m_selectIndex; }

@@ -33,6 +33,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -494,6 +495,75 @@ private slots:
         QCOMPARE(view.selectIndex(), 1);
         QVERIFY(m_video.log.isEmpty());
         QCOMPARE(view.selectedKeys(), QStringList{key(1)}); // export falls back on the playing row
+    }
+
+    void aClickBelowTheRowsMarksNoRow() {
+        PlayListViewController view;
+        view.resize(360, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QWidget* rows = view.tableView()->viewport();
+        clickRow(view, 0);
+        const QRect second = view.tableView()->visualRect(view.model()->index(1));
+        QTest::mouseClick(rows, Qt::LeftButton, Qt::ControlModifier, second.center() - QPoint(60, 0));
+        QCOMPARE(view.selectedKeys(), (QStringList{key(0), key(1)}));
+        m_video.log.clear();
+        // Below the last row: no row is proposed. The index goes beyond every row and back to the last one;
+        // nothing new plays and no row stays selected.
+        const QPoint below(rows->width() / 2, rows->height() - 4);
+        QVERIFY(!view.tableView()->indexAt(below).isValid());
+        QTest::mouseClick(rows, Qt::LeftButton, {}, below);
+        QCOMPARE(view.selectIndex(), 2);
+        QVERIFY(m_video.log.isEmpty());
+        for (int row = 0; row < view.model()->rowCount(); ++row)
+            QVERIFY(!view.model()->index(row).data(PlayListModel::SelectedRole).toBool());
+        // So next has nowhere to go, and previous plays the row before the last.
+        view.playNext(true);
+        QVERIFY(m_video.log.isEmpty());
+        view.playNext(false);
+        QCOMPARE(m_video.log, (QStringList{"close", "play second.mp4"}));
+    }
+
+    void theEndOfAnAddDeselectsTheRows() {
+        PlayListViewController view;
+        view.resize(360, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QWidget* rows = view.tableView()->viewport();
+        for (const int row : {0, 2}) {
+            const QRect rect = view.tableView()->visualRect(view.model()->index(row));
+            QTest::mouseClick(rows, Qt::LeftButton, Qt::ControlModifier, rect.center() - QPoint(60, 0));
+        }
+        QVERIFY(view.model()->index(2).data(PlayListModel::SelectedRole).toBool());
+        QSignalSpy finished(&view, &PlayListViewController::addFinished);
+        QMimeData data;
+        data.setUrls({m_clips.at(3)});
+        const QPoint at = rows->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(rows, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(rows, &drop);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(view.selectIndex(), 3);
+        for (int row = 0; row < view.model()->rowCount(); ++row)
+            QVERIFY(!view.model()->index(row).data(PlayListModel::SelectedRole).toBool());
+    }
+
+    void typingSelectsNoRowAndIsLogged() {
+        PlayListViewController view;
+        view.show();
+        QApplication::setActiveWindow(&view);
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        view.tableView()->setFocus();
+        view.tableView()->setCurrentIndex(view.model()->index(0, 0));
+        m_video.log.clear();
+        // "th" would pick "third.mp4" by its name; here the keys only go on to the video view.
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^play event\\*{5} QKeyEvent\\(KeyPress, Key_T"));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^play event\\*{5} QKeyEvent\\(KeyPress, Key_H"));
+        QTest::keyClicks(view.tableView(), "th");
+        QCOMPARE(view.tableView()->currentIndex().row(), 0);
+        QCOMPARE(view.selectIndex(), -1);
+        QCOMPARE(m_video.log, (QStringList{"key 84", "key 72"}));
     }
 
     void speedGraphAndTime() {
