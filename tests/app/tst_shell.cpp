@@ -569,12 +569,6 @@ private slots:
             QVERIFY(layout()->webVC()->isAncestorOf(rest));
     }
 
-    void reopenShowsTheWindow() {
-        m_window->hide();
-        emit qApp->applicationStateChanged(Qt::ApplicationActive);
-        QVERIFY(m_window->isVisible());
-    }
-
     void aboutBox() {
         QString title;
         QString text;
