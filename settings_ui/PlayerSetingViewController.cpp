@@ -10,10 +10,12 @@
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -106,6 +108,7 @@ PlayerSetingViewController::PlayerSetingViewController(QWidget* parent)
     auto* cancel = new QPushButton(tr("Cancel"), this);
     auto* sure = new QPushButton(AppResources::localized("Alert_Sure"), this);
     sure->setDefault(true);
+    m_sure = sure;
     connect(cancel, &QPushButton::clicked, this, [this] { closePageButtonAction(Cancel); });
     connect(sure, &QPushButton::clicked, this, [this] { closePageButtonAction(Sure); });
     buttons->addStretch(1);
@@ -244,4 +247,25 @@ void PlayerSetingViewController::closePageButtonAction(int tag) {
         announce(NotificationNames::kUserLanguage, m_languageStr.value_or(QString()));
         emit closeRequested();
     }
+}
+
+void PlayerSetingViewController::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        closePageButtonAction(Sure);
+        return;
+    case Qt::Key_Escape:
+        closePageButtonAction(Cancel);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void PlayerSetingViewController::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A popup has no focus of its own to hand on: without this, keys reach the popover and not the panel.
+    if (!isAncestorOf(QApplication::focusWidget()))
+        m_sure->setFocus(Qt::PopupFocusReason);
 }

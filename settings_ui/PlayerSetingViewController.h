@@ -13,7 +13,8 @@ class QPushButton;
 // The settings panel opened from the play list: speed unit, coordinate format and map provider take effect
 // at once (stored, set on AppManager, announced on a later turn of the event loop); the language is stored
 // with OK and used from the next start. Cancel only closes the panel. The buttons show the settings in force
-// and follow changes made elsewhere (View menu, preferences window) while the panel is open.
+// and follow changes made elsewhere (View menu, preferences window) while the panel is open. It opens with
+// the focus on OK; Tab goes through its controls.
 class PlayerSetingViewController : public QWidget {
     Q_OBJECT
 public:
@@ -44,12 +45,18 @@ signals:
     // The panel asks its popover to close.
     void closeRequested();
 
+protected:
+    // Return or Enter is OK, Escape is Cancel, wherever the focus is in the panel.
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     void setOn(int tag, bool on);
     // The option buttons from the settings in force (at load, and when they change elsewhere).
     void showSettingsInForce();
 
     QPushButton* m_buttons[7] = {};
+    QPushButton* m_sure = nullptr;
     QComboBox* m_listView = nullptr;
     QLabel* m_connectLabel = nullptr;
     QLabel* m_languageNote = nullptr;

@@ -1,8 +1,20 @@
 #include "PopoverWindow.h"
 
+#include "PopoverPlacement.h"
+
 #include <QEvent>
 #include <QScreen>
 #include <QVBoxLayout>
+
+namespace {
+
+// The part of the screen that shows `widget`'s window that windows may use (without panels and docks).
+QRect availableFor(const QWidget* widget) {
+    const QScreen* screen = widget->window()->screen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+} // namespace
 
 PopoverWindow::PopoverWindow(QWidget* content, bool transient, QWidget* parent)
     : QFrame(parent, (transient ? Qt::Popup : Qt::Tool) | Qt::FramelessWindowHint)
@@ -14,21 +26,24 @@ PopoverWindow::PopoverWindow(QWidget* content, bool transient, QWidget* parent)
     layout->addWidget(content);
 }
 
-void PopoverWindow::showNextTo(QWidget* anchor) {
+void PopoverWindow::fitInto(const QRect& available) {
     adjustSize();
-    const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2 - width() / 2, anchor->height()));
-    QPoint place = below;
-    const QScreen* screen = anchor->screen();
-    if (screen && below.y() + height() > screen->availableGeometry().bottom())
-        place = anchor->mapToGlobal(QPoint(anchor->width() / 2 - width() / 2, -height()));
-    move(place);
+    if (available.isValid() && (width() > available.width() || height() > available.height()))
+        resize(size().boundedTo(available.size()));
+}
+
+void PopoverWindow::showNextTo(QWidget* anchor) {
+    const QRect available = availableFor(anchor);
+    fitInto(available);
+    const QRect anchorRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    move(PopoverPlacement::nextTo(anchorRect, size(), available));
     show();
 }
 
 void PopoverWindow::showCentredOn(QWidget* window) {
     m_centredOn = window;
     window->installEventFilter(this);
-    adjustSize();
+    fitInto(availableFor(window));
     centre();
     show();
 }
@@ -36,10 +51,10 @@ void PopoverWindow::showCentredOn(QWidget* window) {
 void PopoverWindow::centre() {
     if (!m_centredOn)
         return;
-    const QRect frame = m_centredOn->geometry();
-    const QPoint centre =
-        m_centredOn->isWindow() ? frame.center() : m_centredOn->mapToGlobal(m_centredOn->rect().center());
-    move(centre - QPoint(width() / 2, height() / 2));
+    const QRect target = m_centredOn->isWindow()
+                             ? m_centredOn->geometry()
+                             : QRect(m_centredOn->mapToGlobal(QPoint(0, 0)), m_centredOn->size());
+    move(PopoverPlacement::centredOn(target, size(), availableFor(m_centredOn)));
 }
 
 bool PopoverWindow::eventFilter(QObject* watched, QEvent* event) {

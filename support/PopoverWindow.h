@@ -11,7 +11,8 @@ class PopoverWindow : public QFrame {
 public:
     PopoverWindow(QWidget* content, bool transient, QWidget* parent);
 
-    // Shows the popover next to `anchor`: below it, or above when there is no room below.
+    // Shows the popover next to `anchor`: below it, or above when there is no room below; never beyond the
+    // screen that shows the anchor's window, and no larger than that screen.
     void showNextTo(QWidget* anchor);
     // Shows the popover centred on `window` and keeps it centred while that window moves or resizes.
     void showCentredOn(QWidget* window);
@@ -23,6 +24,8 @@ protected:
 
 private:
     void centre();
+    // Takes the content's size, at most `available`'s.
+    void fitInto(const QRect& available);
 
     QWidget* m_content = nullptr;
     QPointer<QWidget> m_centredOn;

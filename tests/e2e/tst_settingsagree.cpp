@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
@@ -223,6 +224,70 @@ private slots:
         verifyAgreement(panel, preferences);
         closePanel(panel);
         screenshotOfViewMenu("5-view-menu-after-preferences");
+    }
+
+    // A window as large as the screen puts the settings button at the screen's edge: the panel stays on
+    // the screen, opens with the focus on OK, Tab goes round its controls, Return is OK and Escape Cancel.
+    void panelOfAMaximizedWindowStaysOnTheScreen() {
+        if (PreferenceController* preferences = delegate()->preferenceController()) {
+            QTest::mouseClick(preferences->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close),
+                              Qt::LeftButton);
+            QTRY_VERIFY(!preferences->isVisible());
+        }
+        const QRect before = window()->geometry();
+        const QRect screen = window()->screen()->availableGeometry();
+        window()->setGeometry(screen);
+        QTRY_COMPARE(window()->frameGeometry().right(), screen.right());
+        window()->activateWindow();
+        PlayerSetingViewController* panel = openPanel();
+        QVERIFY(panel);
+        QWidget* popover = panel->window();
+        QTRY_VERIFY(popover->isActiveWindow() || QApplication::activePopupWidget() == popover);
+        QVERIFY2(screen.contains(popover->frameGeometry()), qPrintable(QString("panel at %1,%2 %3x%4")
+                                                                           .arg(popover->x())
+                                                                           .arg(popover->y())
+                                                                           .arg(popover->width())
+                                                                           .arg(popover->height())));
+        QVERIFY(QTest::qWaitForWindowExposed(popover));
+        screenshot("8-maximized-panel");
+        QPushButton* ok = nullptr;
+        QPushButton* cancel = nullptr;
+        for (QPushButton* b : panel->findChildren<QPushButton*>()) {
+            if (b->text() == "OK")
+                ok = b;
+            else if (b->text() == "Cancel")
+                cancel = b;
+        }
+        QVERIFY(ok && cancel);
+        QTRY_COMPARE(QApplication::focusWidget(), ok);
+        // Keys go to the popover's window, as the window system sends them.
+        bool cancelReached = false;
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(popover->windowHandle(), Qt::Key_Tab);
+            QVERIFY(panel->isAncestorOf(QApplication::focusWidget()));
+            cancelReached = cancelReached || QApplication::focusWidget() == cancel;
+            if (QApplication::focusWidget() == ok)
+                break;
+        }
+        QVERIFY(cancelReached);
+        QCOMPARE(QApplication::focusWidget(), ok);
+        // Escape cancels: the language chosen in the panel is not stored.
+        chooseRow(panel->listView(), 2);
+        QTest::keyClick(popover->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!m_player->playlist()->openPanel() || !m_player->playlist()->openPanel()->isVisible());
+        QVERIFY(!SettingsStore::shared().contains("userLanguage"));
+        // Return confirms, wherever the focus is: the language is stored.
+        window()->activateWindow();
+        panel = openPanel();
+        QVERIFY(panel);
+        popover = panel->window();
+        chooseRow(panel->listView(), 2);
+        QTest::keyClick(popover->windowHandle(), Qt::Key_Return);
+        QTRY_VERIFY(!m_player->playlist()->openPanel() || !m_player->playlist()->openPanel()->isVisible());
+        QCOMPARE(SettingsStore::shared().value("userLanguage"), QVariant("Spanish"));
+        SettingsStore::shared().remove("userLanguage");
+        window()->setGeometry(before);
+        QTRY_COMPARE(window()->geometry(), before);
     }
 
     void languageChoiceIsUsedFromTheNextStart() {
