@@ -294,9 +294,11 @@ private slots:
 
     void clearing() {
         PlayListViewController view;
+        view.resize(360, 400);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        view.proposeSelection({1});
+        clickRow(view, 1);
+        QCOMPARE(m_video.log, (QStringList{"close", "play second.mp4"}));
         m_video.log.clear();
         QTest::mouseClick(view.deleteButton(), Qt::LeftButton); // Clear List
         QCOMPARE(m_video.log, QStringList{"stop"});
@@ -361,13 +363,17 @@ private slots:
         PlayListViewController view;
         view.resize(400, 400);
         view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
         QSemaphore hold;
         BatchWorker::shared().enqueue([&hold] { hold.acquire(); }); // the batch waits behind this
         QSignalSpy finished(&view, &PlayListViewController::addFinished);
         view.addVideoPlay();
         view.filesChosen({m_clips.at(3)});
-        QVERIFY(!view.proposeSelection({1})); // clicks are refused while adding
         m_video.log.clear();
+        clickRow(view, 1); // clicks are refused while adding: nothing plays, no row is chosen
+        QVERIFY(m_video.log.isEmpty());
+        QCOMPARE(view.selectIndex(), -1);
+        QVERIFY(!view.model()->index(1).data(PlayListModel::MarkedRole).toBool());
         view.addVideoPlay(); // a second add is ignored
         QVERIFY(m_video.log.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(view.isWaitIndicatorShown(), 3000);
