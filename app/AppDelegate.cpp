@@ -286,13 +286,14 @@ void AppDelegate::openUrls(const QList<QUrl>& urls) {
         return;
     const QUrl first = urls.first();
     QPointer<AppDelegate> self(this);
-    MyCache::playPathArrCache(urls, [self, first] {
+    MyCache::playPathArrCache(urls, [self, first](const QStringList& keys) {
         if (!self)
             return;
-        const QString key = MyCache::fileKey(first);
+        // The row of the first file: a file listed already by another path plays as that row.
+        const QString key = keys.isEmpty() ? MyCache::fileKey(first) : keys.first();
         self->activeCurrentPlayFile(key);
         if (PlaybackControl* video = self->videoVC())
-            video->initAssetData(first);
+            video->initAssetData(keys.isEmpty() ? first : QUrl(key));
         if (PlayListControl* list = self->playlistVC()) {
             list->reloadPlayListData();
             list->followPlayingFile(key); // the marker and next/previous follow the file that plays

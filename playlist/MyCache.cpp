@@ -4,6 +4,7 @@
 #include "KestrunLog.h"
 
 #include "BatchWorker.h"
+#include "FileIdentity.h"
 #include "MyCacheEvents.h"
 #include "PlayListStore.h"
 #include "VideoGpsTool.h"
@@ -12,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
-#include <QSet>
 #include <QThread>
 #include <QtDebug>
 
@@ -95,31 +95,45 @@ QByteArray MyCache::localPathBytes(const QString& key) {
 }
 
 void MyCache::playPathArrCache(const QList<QUrl>& urls, Completion block) {
+    playPathArrCache(urls, [block = std::move(block)](const QStringList&) {
+        if (block)
+            block();
+    });
+}
+
+void MyCache::playPathArrCache(const QList<QUrl>& urls, ListedCompletion block) {
     MyCacheEvents* context = &events();
     BatchWorker::shared().enqueue([urls, block = std::move(block), context] {
-        // Files already in the list (by exact key) and repeats within the batch are skipped. Each file's row
-        // is stored as soon as the file is read.
+        // A file that is a listed row's (by any path), or an earlier file's of the batch, is skipped. Each
+        // file's row is stored as soon as the file is read.
         PlayListStore& store = PlayListStore::shared();
-        QSet<QString> seen;
+        FileIdentity::Rows rows; // each row's canonical path read once in this batch
+        QStringList keys;
         const int total = static_cast<int>(urls.size());
         int done = 0;
         for (const QUrl& url : urls) {
             if (g_quitting)
                 return; // the files not read yet are left; what was read is stored
-            const QString key = fileKey(url);
-            if (!seen.contains(key) && !store.contains(key)) {
-                seen.insert(key);
-                const quint64 ticket = store.append(extract(key, localPathBytes(key)));
+            const QString given = fileKey(url);
+            const QByteArray path = localPathBytes(given);
+            FileIdentity::Place place{given, store.contains(given)};
+            if (!path.isEmpty()) {
+                const auto list = store.list();
+                place = rows.place(path, list ? *list : PlayList{});
+            }
+            keys << place.key;
+            if (!place.listed) {
+                const quint64 ticket = store.append(extract(place.key, localPathBytes(place.key)));
                 if (store.waitTried(ticket))
-                    emit context->rowStored(key);
+                    emit context->rowStored(place.key);
             }
             emit context->batchProgress(++done, total);
         }
         QMetaObject::invokeMethod(
             context,
-            [block] {
+            [block, keys] {
                 if (block)
-                    block();
+                    block(keys);
             },
             Qt::QueuedConnection);
     });

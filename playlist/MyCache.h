@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -14,8 +15,8 @@
 class MyCacheEvents;
 
 // The play list with every file's telemetry ("KEY_PLAY_LIST"), kept in the play-list database
-// (PlayListStore). Files are identified by their key: the percent-escaped "file:///..." URL text, compared
-// exactly.
+// (PlayListStore). Rows are identified by their key: the percent-escaped "file:///..." URL text, compared
+// exactly; a file being added is compared with the rows by what it is (FileIdentity).
 //
 // Batches run on the application-wide serial worker, one file after another; each file's row joins the
 // list (and is written to disk) as soon as the file is read, so a quit or a crash keeps what was read;
@@ -26,9 +27,15 @@ public:
     MyCache() = delete;
 
     using Completion = std::function<void()>;
+    // Told the key each of the batch's files is listed under, in the order given (a file that one quitting
+    // left unread has none).
+    using ListedCompletion = std::function<void(const QStringList& keys)>;
 
-    // Adds the files that are not in the list yet, extracting their telemetry; returns at once.
+    // Adds the files that are not in the list yet, extracting their telemetry; returns at once. A file is
+    // in the list when a row is the same file by any path (FileIdentity); a new one is listed under its
+    // canonical path's key.
     static void playPathArrCache(const QList<QUrl>& urls, Completion block);
+    static void playPathArrCache(const QList<QUrl>& urls, ListedCompletion block);
     // Stores `list` as the play list.
     static void syncPlayList(PlayList list);
     // Removes every row with this key from the list as it is now (rows a batch adds meanwhile stay).

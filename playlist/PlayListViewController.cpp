@@ -442,13 +442,14 @@ void PlayListViewController::filesChosen(const QList<QUrl>& urls) {
     qCInfo(lcKestrun).noquote() << "(" + names.join(",\n") + ")";
     m_delayBlock = DelayedAction::createDelayBlockAfterTime(
         kWaitDelayMs, [this] { starWaitFileFinish(); }, this);
-    const QString firstKey = MyCache::fileKey(urls.first());
     const int total = static_cast<int>(urls.size());
     QPointer<PlayListViewController> self(this);
-    MyCache::playPathArrCache(urls, [self, firstKey, total] {
+    MyCache::playPathArrCache(urls, [self, total](const QStringList& keys) {
         if (!self)
             return;
         Q_UNUSED(total);
+        // The first chosen file's row, also when it was listed already by another path.
+        const QString firstKey = keys.value(0);
         self->closeWaitIndicator();
         DelayedAction::cancelDelayedBlock(self->m_delayBlock);
         self->setSelectedRows({});

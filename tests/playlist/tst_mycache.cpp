@@ -9,6 +9,7 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -148,6 +149,32 @@ private slots:
         QCOMPARE(addAndWait({m_nested}), 1);
         QCOMPARE(keysOf(MyCache::playList()),
                  (QStringList{MyCache::fileKey(m_outer), MyCache::fileKey(m_nested)}));
+    }
+
+    void aSecondPathOfAListedFileAddsNoRow() {
+        // The China clip by a relative-looking path and by a link, beside a new file by a link: the batch
+        // names the listed row for the first two and lists the new file under its own path.
+        const QString linked = m_media.filePath("linked.mp4");
+        const QString worldLink = m_media.filePath("world-link.mp4");
+        QFile::remove(linked);
+        QFile::remove(worldLink);
+        QVERIFY(QFile::link(m_china.toLocalFile(), linked));
+        QVERIFY(QFile::link(m_world.toLocalFile(), worldLink));
+        QCOMPARE(addAndWait({m_china}), 1);
+        QStringList keys;
+        bool done = false;
+        MyCache::playPathArrCache({QUrl::fromLocalFile(m_media.filePath("a/../china.mp4")),
+                                   QUrl::fromLocalFile(linked), QUrl::fromLocalFile(worldLink), m_world},
+                                  [&](const QStringList& listed) {
+                                      keys = listed;
+                                      done = true;
+                                  });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        const QString china = MyCache::fileKey(m_china);
+        const QString world = MyCache::fileKey(m_world);
+        QCOMPARE(keys, (QStringList{china, china, world, world}));
+        QCOMPARE(keysOf(MyCache::playList()), (QStringList{china, world}));
+        QCOMPARE(MyCache::findGpsDatas(world)->size(), std::size_t(6)); // read through the link's target
     }
 
     void lookups() {
