@@ -315,29 +315,44 @@
             return labels;
         }
 
+        // A clip's identity among the drawn ones: its length and its first and last points.
+        function clipKey(clip) {
+            var n = clip.latlngs.length;
+            if (n === 0) return null;
+            var a = clip.latlngs[0];
+            var b = clip.latlngs[n - 1];
+            return n + ":" + a.lat + "," + a.lng + ":" + b.lat + "," + b.lng;
+        }
+        // The clips of the trip the view was last fitted to (empty after a lone route): the next clip of the
+        // same drive keeps the view, and the car is followed through it.
+        var fittedTrip = {};
+
         // drawTrip(clips, current): every clip of the trip, `clips` an array (or JSON text of one) of
         // {"points": [point, ...], "speeds": [km/h, ...]}, one point a second, speeds parallel to the
         // points (missing or short where unknown). `current` is the index of the clip that plays (none when
-        // out of range); the view fits its route, or the whole trip when it has none.
+        // out of range). A trip that starts is fitted whole; another clip of the trip in view (the list
+        // draws a few clips each side of the one that plays) keeps the view. A lone route is fitted.
         window.drawTrip = function (clips, current) {
             clips = parsed(clips);
             current = toNumber(parsed(current));
             trip.clips = Array.isArray(clips) ? clips.map(readClip) : [];
             trip.current = current % 1 === 0 && current >= 0 && current < trip.clips.length ? current : -1;
 
-            var fitTo = trip.current >= 0 ? trip.clips[trip.current].latlngs : [];
-            if (fitTo.length === 0) {
-                fitTo = [];
-                trip.clips.forEach(function (clip) { Array.prototype.push.apply(fitTo, clip.latlngs); });
-            }
-            if (hooks.beforeDraw) hooks.beforeDraw(fitTo);
+            var keys = trip.clips.map(clipKey).filter(function (key) { return key !== null; });
+            var sameTrip = keys.some(function (key) { return fittedTrip[key]; });
+            var all = [];
+            trip.clips.forEach(function (clip) { Array.prototype.push.apply(all, clip.latlngs); });
+            if (!sameTrip) fittedTrip = {};
+            if (trip.clips.length > 1) keys.forEach(function (key) { fittedTrip[key] = true; });
+            if (hooks.beforeDraw) hooks.beforeDraw(all);
             drawRoutes();
-            if (fitTo.length > 0) {
-                map.fitBounds(L.latLngBounds(fitTo), { padding: [24, 24], maxZoom: 17, animate: false });
+            if (all.length > 0 && !sameTrip) {
+                map.fitBounds(L.latLngBounds(all), { padding: [24, 24], maxZoom: 17, animate: false });
             }
         };
 
-        // The route of one clip, which plays: a trip of that clip alone.
+        // The route of one clip, which plays: a trip of that clip alone. A clip of the trip in view keeps
+        // the view (the trip follows in a call of its own).
         window.drawPolyLinePath = function (points) {
             points = parsed(points);
             window.drawTrip([{ points: Array.isArray(points) ? points : [] }], 0);
@@ -391,11 +406,16 @@
             }
         });
 
+        // The car is followed: when it leaves the view it had been in, the map moves to keep it in sight. A
+        // car the user has panned away from is left where it is.
         window.updateMarkerPosition = function (point) {
             var ll = toLatLng(point);
             if (!ll) return;
             if (marker) {
+                var view = map.getBounds();
+                var wasInView = view.contains(marker.getLatLng());
                 marker.setLatLng(ll);
+                if (wasInView && !view.pad(-0.1).contains(ll)) map.panTo(ll, { animate: false });
             } else {
                 marker = L.circleMarker(ll, {
                     radius: 7, color: "#1A1A1A", weight: 2,

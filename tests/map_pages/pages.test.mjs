@@ -439,6 +439,60 @@ async function checkTrip(page, pageCase, label, errors) {
           s.routePoints === 5 && s.routeInView, s);
 }
 
+// A drive of three clips, each well outside the others' bounds, as the player sends it: the clip's own
+// route, then the trip. A trip that starts is fitted whole; the next clip keeps the view; the car, followed
+// once the user has zoomed in, stays in sight.
+async function checkTripView(page, pageCase, label) {
+    const clip = (c) => line([22.50 + 0.03 * c, 113.90 + 0.05 * c], [22.52 + 0.03 * c, 113.94 + 0.05 * c], 20);
+    const clips = [0, 1, 2].map((c) => clip(c));
+    const trip = clips.map((points) => ({ points: points.map(pageCase.point) }));
+    const draw = (c) => page.evaluate(([own, all, current]) => {
+        window.drawPolyLinePath(own);
+        window.drawTrip(all, current);
+    }, [trip[c].points, trip, c]);
+    const view = () => page.evaluate(() => window.kestrunMapState());
+    const inView = (latLngs) => page.evaluate((points) => points.every((p) => {
+        const pixel = window.kestrunMapPixel(p);
+        const box = document.getElementById('map').getBoundingClientRect();
+        return pixel && pixel[0] >= box.left && pixel[0] <= box.right && pixel[1] >= box.top &&
+               pixel[1] <= box.bottom;
+    }), latLngs.map(pageCase.point));
+
+    await draw(0);
+    check(`${label}: a trip that starts is fitted whole`, await inView(clips.flat()));
+    const fitted = await view();
+    await draw(1);
+    const next = await view();
+    check(`${label}: the next clip of the trip keeps the view`,
+          next.zoom === fitted.zoom && near(next.center, fitted.center, 1e-9), { fitted, next });
+
+    // Zoomed in on the car at the start of the clip that plays, the map follows it along the clip.
+    await page.evaluate((p) => {
+        window.updateMarkerPosition(p);
+        window.updateNewCenterPosition(p);
+    }, pageCase.point(clips[1][0]));
+    // A click that lands while the last zoom still animates is dropped by Leaflet, as for any user.
+    for (let tries = 0; tries < 12 && (await view()).zoom < fitted.zoom + 3; tries++) {
+        const z = (await view()).zoom;
+        await page.click('.leaflet-control-zoom-in');
+        await page.waitForFunction((from) => window.kestrunMapState().zoom > from, z, { timeout: 2000 })
+            .catch(() => {});
+        await page.waitForTimeout(300);
+    }
+    check(`${label}: zoomed in on the car`, (await view()).zoom >= fitted.zoom + 3);
+    let followed = true;
+    for (const p of clips[1]) {
+        await page.evaluate((q) => window.updateMarkerPosition(q), pageCase.point(p));
+        followed = followed && await inView([p]);
+    }
+    check(`${label}: the car is followed through the clip`, followed);
+
+    // Another drive (a lone clip far away) is fitted again.
+    const lone = line([34.05, -118.25], [34.06, -118.24], 10);
+    await page.evaluate((r) => window.drawPolyLinePath(r), lone.map(pageCase.point));
+    check(`${label}: a lone clip after the trip is fitted`, await inView(lone));
+}
+
 // A tile server on 127.0.0.1 that fails until it is switched on.
 async function startTileServer() {
     const server = http.createServer((req, res) => {
@@ -601,6 +655,7 @@ async function testPage(context, pageCase) {
     check(`${label}: empty route removes the previous one`, s.routePoints === 0, s);
 
     await checkTrip(page, pageCase, label, errors);
+    await checkTripView(page, pageCase, label);
 
     await page.close();
     check(`${label}: no page errors`, errors.length === 0, errors);
