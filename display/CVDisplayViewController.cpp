@@ -170,7 +170,7 @@ int CVDisplayViewController::roundedSpeed(double raw, int speedType) {
 }
 
 QString CVDisplayViewController::unitWord(int speedType) {
-    return speedType == AppManager::kSpeedKmh ? "KM" : "MILES";
+    return AppResources::localized(speedType == AppManager::kSpeedKmh ? "KM" : "MILES");
 }
 
 QString CVDisplayViewController::distanceText(float distance, int speedType) {
@@ -258,7 +258,8 @@ void CVDisplayViewController::dataLogicProcessOfViodePath(const std::optional<QS
         m_currentspeed = 0;
     const int shown = roundedSpeed(m_currentspeed, speedType);
     m_speedView->updateGsensorRange(shown);
-    m_speedLabel->setText(path ? QString::number(shown) : kNoValue);
+    // A file without GPS records has no speed at all: a dash, as its other figures.
+    m_speedLabel->setText(path && !m_currentSpeedDataArr.isEmpty() ? QString::number(shown) : kNoValue);
     // Without a single position fix the file's figures mean nothing: dashes, not zeros.
     const bool hasFix = std::any_of(m_currentVideoGpsDataArr.begin(), m_currentVideoGpsDataArr.end(),
                                     [](const std::optional<QPointF>& p) { return p.has_value(); });

@@ -123,18 +123,19 @@ PlayerSetingViewController::PlayerSetingViewController(QWidget* parent)
         center.addObserver(name, this, [this](const QVariant&) { showSettingsInForce(); });
     }
 
-    // The language list: the nine languages of the interface, titled in the language in use. It shows the
-    // language chosen and confirmed, else the one the interface follows.
+    // The language list: the nine languages of the interface, each named in itself, so that a reader finds
+    // their own whatever the interface speaks. It shows the language chosen and confirmed, else the one the
+    // interface follows.
     m_listView->clear();
     for (int i = 0; i < InterfaceLanguage::kCount; ++i)
-        m_dataArray << AppResources::localized(InterfaceLanguage::titleKey(i));
+        m_dataArray << InterfaceLanguage::nativeTitle(i);
     m_listView->addItems(m_dataArray);
     const bool chineseSystem = AppLanguageManager::systemCurrentLanguage().startsWith("zh-Han");
     int current = InterfaceLanguage::chosenIndex();
     if (current >= 0) {
         m_languageStr = m_dataArray.at(current);
     } else if (chineseSystem) {
-        m_languageStr = AppResources::localized("简中");
+        m_languageStr = m_dataArray.at(InterfaceLanguage::kSimplifiedChinese);
         current = InterfaceLanguage::kSimplifiedChinese;
     } else {
         current = AppResources::installedLanguage() >= 0

@@ -34,7 +34,7 @@ PreferenceController::PreferenceController(QWidget* parent)
     m_languageList = new QComboBox(this);
     m_languageList->setAccessibleName(tr("Language"));
     for (int i = 0; i < InterfaceLanguage::kCount; ++i)
-        m_languageList->addItem(AppResources::localized(InterfaceLanguage::titleKey(i)));
+        m_languageList->addItem(InterfaceLanguage::nativeTitle(i));
     form->addRow(tr("Language"), m_languageList);
     m_languageNote = new QLabel(tr("A new language is used from the next start."), this);
     m_languageNote->setWordWrap(true);
@@ -69,8 +69,7 @@ PreferenceController::PreferenceController(QWidget* parent)
     form->addRow(heading);
     for (int i = 0; i < 4; ++i) {
         auto* box = new QDoubleSpinBox(this);
-        box->setLocale(QLocale::c()); // the point as decimal separator, as everywhere in the player
-        box->setDecimals(2);
+        box->setDecimals(2); // shown in the reader's locale ("12,00" in German); stored as a number
         box->setRange(rows[i].step, rows[i].maximum);
         box->setSingleStep(rows[i].step);
         box->setValue(rows[i].value);

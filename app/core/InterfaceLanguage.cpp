@@ -1,5 +1,6 @@
 #include "InterfaceLanguage.h"
 
+#include "AppResources.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
 
@@ -63,6 +64,24 @@ const char* InterfaceLanguage::titleKey(int index) {
 
 QString InterfaceLanguage::code(int index) {
     return valid(index) ? QString::fromLatin1(kLanguages[index].code) : QString();
+}
+
+QString InterfaceLanguage::nativeTitle(int index) {
+    if (!valid(index))
+        return QString();
+    static const QStringList names = [] {
+        QStringList all;
+        for (const Language& language : kLanguages) {
+            QTranslator translator;
+            QString title;
+            if (translator.load(QStringLiteral(":/i18n/kestrun_%1.qm").arg(QLatin1String(language.code))))
+                title = translator.translate("Localizable", language.titleKey);
+            all << title;
+        }
+        return all;
+    }();
+    const QString& name = names.at(index);
+    return name.isEmpty() ? AppResources::localized(kLanguages[index].titleKey) : name;
 }
 
 int InterfaceLanguage::indexOfTitle(const QString& title) {

@@ -16,6 +16,9 @@ public:
 
     // The title key of the language at `index` ("英语", ..., "波兰语").
     static const char* titleKey(int index);
+    // The language's name in itself ("Deutsch", "简体中文"), as language lists show it whatever the interface
+    // speaks; the title key's text in force when that translation is missing.
+    static QString nativeTitle(int index);
     // The translation table's name ("en", "fr", "es", "de", "it", "zh_CN", "ru", "ja", "pl").
     static QString code(int index);
 

@@ -102,6 +102,8 @@ private slots:
         QCOMPARE(AppResources::installTranslations({"zh-Hans-CN"}), QString("zh_CN"));
         QCOMPARE(AppResources::localized("Alert_Sure"), QString("确定"));
         QCOMPARE(AppResources::displayName(), QString("Kestrun 行车记录播放器"));
+        QCOMPARE(AppResources::localized("KM"), QString("公里")); // the dashboard's distance unit
+        QCOMPARE(AppResources::localized("MILES"), QString("英里"));
         AppResources::installTranslations({"en"});
     }
 

@@ -223,6 +223,9 @@ private slots:
         display.updateDataByCurrentTime(0); // exactly 0 latitude is fine when the longitude is 10.5
         QCOMPARE(display.latiLabel()->text(), QString("22.500000"));
         QCOMPARE(display.longLabel()->text(), QString("10.500000"));
+        display.dataLogicProcessOfViodePath(QString("file:///media/no%20gps%20index.mp4"));
+        QCOMPARE(display.speedLabel()->text(), QString("—")); // no records: no speed, as no distance
+        QCOMPARE(display.distanceLabel()->text(), QString("—"));
         display.dataLogicProcessOfViodePath(std::nullopt); // stopped: nothing of the last file stays
         for (QLabel* figure : {display.aevSpeedLabel(), display.maxSpeedLabel(), display.distanceLabel(),
                                display.latiLabel(), display.longLabel(), display.speedLabel()})

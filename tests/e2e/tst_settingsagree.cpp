@@ -284,7 +284,7 @@ private slots:
         chooseRow(panel->listView(), 2);
         QTest::keyClick(popover->windowHandle(), Qt::Key_Return);
         QTRY_VERIFY(!m_player->playlist()->openPanel() || !m_player->playlist()->openPanel()->isVisible());
-        QCOMPARE(SettingsStore::shared().value("userLanguage"), QVariant("Spanish"));
+        QCOMPARE(SettingsStore::shared().value("userLanguage"), QVariant("Español"));
         SettingsStore::shared().remove("userLanguage");
         window()->setGeometry(before);
         QTRY_COMPARE(window()->geometry(), before);
@@ -295,15 +295,15 @@ private slots:
         PreferenceController* preferences = openPreferences();
         QVERIFY(preferences);
         chooseRow(preferences->languageList(), 3);
-        QCOMPARE(SettingsStore::shared().value("userLanguage"), QVariant("German"));
+        QCOMPARE(SettingsStore::shared().value("userLanguage"), QVariant("Deutsch"));
         QVERIFY(preferences->languageNote()->isVisible());
         window()->activateWindow();
         PlayerSetingViewController* panel = openPanel();
         QVERIFY(panel);
-        QCOMPARE(panel->listView()->currentText(), QString("German"));
+        QCOMPARE(panel->listView()->currentText(), QString("Deutsch"));
         // The panel: French, confirmed with OK; the preferences window follows.
         chooseRow(panel->listView(), 1);
-        QCOMPARE(panel->listView()->currentText(), QString("French"));
+        QCOMPARE(panel->listView()->currentText(), QString("Français"));
         screenshot("6-panel-french-chosen");
         QPushButton* ok = nullptr;
         for (QPushButton* b : panel->findChildren<QPushButton*>()) {
@@ -313,7 +313,7 @@ private slots:
         QVERIFY(ok);
         QTest::mouseClick(ok, Qt::LeftButton);
         QTRY_VERIFY(!m_player->playlist()->openPanel() || !m_player->playlist()->openPanel()->isVisible());
-        QCOMPARE(SettingsStore::shared().value("userLanguage"), QVariant("French"));
+        QCOMPARE(SettingsStore::shared().value("userLanguage"), QVariant("Français"));
         QTRY_COMPARE(preferences->languageList()->currentIndex(), 1);
         preferences->close();
         SettingsStore::shared().flush();

@@ -669,7 +669,7 @@ private slots:
             QTest::keyClick(panel.listView(), Qt::Key_Down);
             QTest::keyClick(panel.listView(), Qt::Key_Up);
             QCOMPARE(panel.listView()->currentIndex(), 0);
-            QCOMPARE(panel.languageStr(), std::optional<QString>("英语"));
+            QCOMPARE(panel.languageStr(), std::optional<QString>("English"));
             QTest::mouseClick(panel.button(6), Qt::LeftButton);
             QTest::mouseClick(panel.button(5), Qt::LeftButton);
             QTRY_COMPARE(seen,
@@ -681,24 +681,25 @@ private slots:
             QTRY_VERIFY(seen.contains("selestlatNSNotification 2"));
             QCOMPARE(AppManager::sharedManager().languageShowType(), 2);
             clickOk(panel);
-            QCOMPARE(SettingsStore::shared().value("userLanguage"), QVariant("英语"));
+            QCOMPARE(SettingsStore::shared().value("userLanguage"), QVariant("English"));
         }
         {
             // A language chosen and confirmed before is the panel's language: OK keeps it.
             PlayerSetingViewController panel;
             showPanel(panel);
             QCOMPARE(panel.listView()->currentIndex(), 0);
-            QCOMPARE(panel.languageStr(), std::optional<QString>("英语"));
+            QCOMPARE(panel.languageStr(), std::optional<QString>("English"));
             clickOk(panel);
-            QCOMPARE(SettingsStore::shared().value("userLanguage"), QVariant("英语"));
+            QCOMPARE(SettingsStore::shared().value("userLanguage"), QVariant("English"));
         }
         SettingsStore::shared().remove("userLanguage");
         SettingsStore::shared().setValue("AppleLanguages", QStringList{"zh-Hant-TW"});
         {
             PlayerSetingViewController panel;
-            QVERIFY(!panel.button(5)->isEnabled()); // zh-Han: Google disabled
-            QCOMPARE(panel.listView()->currentText(), QString("简中"));
-            QCOMPARE(panel.languageStr(), std::optional<QString>("简中"));
+            QVERIFY(!panel.button(5)->isEnabled());                         // zh-Han: Google disabled
+            QCOMPARE(panel.listView()->currentText(), QString("简体中文")); // each language named in itself
+            QCOMPARE(panel.listView()->itemText(3), QString("Deutsch"));
+            QCOMPARE(panel.languageStr(), std::optional<QString>("简体中文"));
         }
         SettingsStore::shared().setValue("AppleLanguages", QStringList{"en-GB"});
         AppManager::sharedManager().setSpeedType(2);
