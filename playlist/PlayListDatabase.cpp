@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <unordered_map>
+
 namespace {
 
 constexpr int kSchemaVersion = 1;
@@ -39,6 +41,37 @@ CREATE TABLE IF NOT EXISTS meta (
     key TEXT PRIMARY KEY,
     value TEXT
 );
+)sql";
+
+// The first and last position of each row's track, so trips are told apart without reading the tracks. A
+// table of its own: rows of an earlier player (or of one that does not know it) simply have none.
+constexpr const char* kClipEndsTable =
+    "CREATE TABLE IF NOT EXISTS clip_ends (clip_id INTEGER PRIMARY KEY, first_lat REAL, first_lon REAL, "
+    "last_lat REAL, last_lon REAL);";
+
+// The ends of the tracks already stored, worked out by SQLite from their JSON (a sample has a position when
+// neither coordinate reads as 0); a track without a position gets no row.
+constexpr const char* kClipEndsFromTracks = R"sql(
+INSERT OR REPLACE INTO clip_ends (clip_id, first_lat, first_lon, last_lat, last_lon)
+SELECT clip_id, json_extract(first_fix, '$[0]'), json_extract(first_fix, '$[1]'),
+       json_extract(last_fix, '$[0]'), json_extract(last_fix, '$[1]')
+FROM (
+    SELECT t.clip_id AS clip_id,
+        (SELECT json_array(CAST(json_extract(value, '$.gps_lat') AS REAL),
+                           CAST(json_extract(value, '$.gps_lgt') AS REAL))
+         FROM json_each(t.key_gps_data)
+         WHERE CAST(json_extract(value, '$.gps_lat') AS REAL) <> 0
+           AND CAST(json_extract(value, '$.gps_lgt') AS REAL) <> 0
+         ORDER BY key ASC LIMIT 1) AS first_fix,
+        (SELECT json_array(CAST(json_extract(value, '$.gps_lat') AS REAL),
+                           CAST(json_extract(value, '$.gps_lgt') AS REAL))
+         FROM json_each(t.key_gps_data)
+         WHERE CAST(json_extract(value, '$.gps_lat') AS REAL) <> 0
+           AND CAST(json_extract(value, '$.gps_lgt') AS REAL) <> 0
+         ORDER BY key DESC LIMIT 1) AS last_fix
+    FROM tracks t
+    WHERE json_valid(t.key_gps_data) AND t.clip_id IN (SELECT id FROM clips))
+WHERE first_fix IS NOT NULL;
 )sql";
 
 struct Statement {
@@ -208,6 +241,7 @@ PlayListDatabase::Status PlayListDatabase::open(bool writable, QString& problem,
         }
     }
     m_hasClipFacts = true;
+    m_hasClipEnds = hasClipEnds();
     return Status::Ok;
 }
 
@@ -217,6 +251,78 @@ bool PlayListDatabase::hasClipFacts() {
     columns.stmt =
         prepare("SELECT COUNT(*) FROM pragma_table_info('clips') WHERE name = 'fix_seconds'", problem);
     return columns && sqlite3_step(columns.stmt) == SQLITE_ROW && sqlite3_column_int(columns.stmt, 0) > 0;
+}
+
+bool PlayListDatabase::hasClipEnds() {
+    QString problem;
+    Statement table;
+    table.stmt =
+        prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'clip_ends'", problem);
+    return table && sqlite3_step(table.stmt) == SQLITE_ROW && sqlite3_column_int(table.stmt, 0) > 0;
+}
+
+bool PlayListDatabase::addClipEnds(QString& problem) {
+    // In one transaction: the table appears with the ends of every stored track, or not at all.
+    const bool added = begin(problem) && exec(kClipEndsTable, problem) &&
+                       exec(kClipEndsFromTracks, problem) && commit(problem);
+    if (!added) {
+        rollback();
+        return false;
+    }
+    m_hasClipEnds = true;
+    return true;
+}
+
+bool PlayListDatabase::writeClipEnds(qint64 id, const std::optional<PlayListEntryBody::FixEnds>& ends,
+                                     QString& problem) {
+    Statement write;
+    write.stmt = prepare(ends ? "INSERT OR REPLACE INTO clip_ends (clip_id, first_lat, first_lon, last_lat, "
+                                "last_lon) VALUES (?, ?, ?, ?, ?)"
+                              : "DELETE FROM clip_ends WHERE clip_id = ?",
+                         problem);
+    if (!write)
+        return false;
+    sqlite3_bind_int64(write.stmt, 1, id);
+    if (ends) {
+        sqlite3_bind_double(write.stmt, 2, ends->first.latitude);
+        sqlite3_bind_double(write.stmt, 3, ends->first.longitude);
+        sqlite3_bind_double(write.stmt, 4, ends->last.latitude);
+        sqlite3_bind_double(write.stmt, 5, ends->last.longitude);
+    }
+    if (sqlite3_step(write.stmt) != SQLITE_DONE) {
+        problem = error();
+        return false;
+    }
+    return true;
+}
+
+bool PlayListDatabase::readClipEnds(std::vector<Row>& rows, QString& problem) {
+    if (rows.empty() || !hasClipEnds())
+        return true;
+    std::unordered_map<qint64, std::size_t> places;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        places.emplace(rows[i].id, i);
+    Statement select;
+    select.stmt = prepare("SELECT clip_id, first_lat, first_lon, last_lat, last_lon FROM clip_ends "
+                          "WHERE first_lat IS NOT NULL AND first_lon IS NOT NULL AND last_lat IS NOT NULL "
+                          "AND last_lon IS NOT NULL",
+                          problem);
+    if (!select)
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(select.stmt)) == SQLITE_ROW) {
+        const auto place = places.find(sqlite3_column_int64(select.stmt, 0));
+        if (place == places.end())
+            continue;
+        rows[place->second].body->storedFixEnds = PlayListEntryBody::FixEnds{
+            {sqlite3_column_double(select.stmt, 1), sqlite3_column_double(select.stmt, 2)},
+            {sqlite3_column_double(select.stmt, 3), sqlite3_column_double(select.stmt, 4)}};
+    }
+    if (rc != SQLITE_DONE) {
+        problem = error();
+        return false;
+    }
+    return true;
 }
 
 bool PlayListDatabase::readRows(std::vector<Row>& rows, bool& listPresent, QString& problem) {
@@ -263,6 +369,8 @@ bool PlayListDatabase::readRows(std::vector<Row>& rows, bool& listPresent, QStri
         problem = error();
         return false;
     }
+    if (!readClipEnds(rows, problem))
+        return false;
     listPresent = !rows.empty() || meta(kListMeta) == QString("present");
     return true;
 }
@@ -362,6 +470,8 @@ bool PlayListDatabase::insertRow(qint64 id, const PlayListEntryBody& body, std::
         problem = error();
         return false;
     }
+    if (m_hasClipEnds && !writeClipEnds(id, body.fixEnds(), problem))
+        return false;
     if (!samples)
         return true;
     Statement track;

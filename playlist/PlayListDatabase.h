@@ -63,6 +63,11 @@ public:
     bool setActive(qint64 id, std::optional<bool> activeYn, QString& problem);
     bool setMeta(const char* key, const QString& value, QString& problem);
 
+    // The table of the tracks' first and last positions ("clip_ends"): whether it exists, and making it
+    // with the ends of every stored track (one transaction). Rows written once it exists carry theirs.
+    bool hasClipEnds();
+    bool addClipEnds(QString& problem);
+
     static constexpr const char* kListMeta = "list";              // "present" or "absent"
     static constexpr const char* kImportedMeta = "imported_from"; // the settings file the list came from
 
@@ -71,8 +76,11 @@ private:
     sqlite3_stmt* prepare(const char* sql, QString& problem);
     QString error() const;
     bool hasClipFacts(); // the columns record_time and fix_seconds exist
+    bool writeClipEnds(qint64 id, const std::optional<PlayListEntryBody::FixEnds>& ends, QString& problem);
+    bool readClipEnds(std::vector<Row>& rows, QString& problem);
 
     const QString m_path;
     sqlite3* m_db = nullptr;
     bool m_hasClipFacts = false;
+    bool m_hasClipEnds = false; // known to exist (checked at open, or made here)
 };

@@ -187,6 +187,16 @@ void PlayListStore::openDatabase() {
         return;
     }
     loadRows();
+    // Once the rows have been read (a store that cannot be read is never written): the tracks' first and
+    // last positions, worked out once for a store made before they were kept.
+    if (!m_readOnly && m_writerDb && !m_writerDb->hasClipEnds()) {
+        QString problem;
+        if (m_writerDb->addClipEnds(problem))
+            loadRows();
+        else
+            qWarning().noquote() << "The play list's track ends could not be added to" << m_path << ":"
+                                 << problem;
+    }
 }
 
 void PlayListStore::unreadable(const QString& problem) {

@@ -1,11 +1,14 @@
 #include "PlayListTrips.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace {
 
 constexpr double kKmPerKnotSecond = 1.852 / 3600.0;
+constexpr double kEarthRadiusMetres = 6371008.8; // the mean radius
+constexpr double kPi = 3.14159265358979323846;
 
 // Seconds since the epoch of "yyyy-MM-ddTHH:mm:ssZ", the form recording times are kept in; read by hand
 // because a list of ten thousand rows is grouped again whenever the playing row moves.
@@ -57,8 +60,16 @@ std::vector<PlayListTrips::Trip> PlayListTrips::group(const std::vector<Clip>& c
         }
         const qint64 start = *clip.startUtc;
         const qint64 end = start + std::max<qint64>(clip.seconds, 0);
-        const bool continues =
+        const bool inTime =
             open && start >= openEnd - kMaxOverlapSeconds && start <= openEnd + kMaxGapSeconds;
+        // Where the clip before left off: near enough to be reached in the gap (an overlap allows no more
+        // than none). Without a position on either side, the clocks decide alone.
+        const std::optional<Position> from = row > 0 ? clips[row - 1].lastFix : std::nullopt;
+        const bool inReach =
+            !from || !clip.firstFix ||
+            metresBetween(*from, *clip.firstFix) <=
+                kNearMetres + kMetresPerSecond * double(std::max<qint64>(start - openEnd, 0));
+        const bool continues = inTime && inReach;
         if (!continues) {
             close();
             open = Trip{row, row, start, 0, 0};
@@ -82,9 +93,26 @@ std::vector<PlayListTrips::Clip> PlayListTrips::clipsOf(const PlayList& list) {
             clip.startUtc = utcSeconds(*body.recordTime);
         clip.seconds = static_cast<qint64>(body.sampleCount());
         clip.distanceKm = body.totailDistance ? double(*body.totailDistance) * kKmPerKnotSecond : 0;
+        if (const auto ends = body.fixEnds()) {
+            clip.firstFix = ends->first;
+            clip.lastFix = ends->last;
+        }
         clips.push_back(clip);
     }
     return clips;
+}
+
+double PlayListTrips::metresBetween(const Position& a, const Position& b) {
+    // Haversine: exact on the sphere and well-conditioned for the short distances that matter here.
+    const auto radians = [](double degrees) {
+        return degrees * kPi / 180.0;
+    };
+    const double dLat = radians(b.latitude - a.latitude);
+    const double dLon = radians(b.longitude - a.longitude);
+    const double h = std::sin(dLat / 2) * std::sin(dLat / 2) + std::cos(radians(a.latitude)) *
+                                                                   std::cos(radians(b.latitude)) *
+                                                                   std::sin(dLon / 2) * std::sin(dLon / 2);
+    return 2 * kEarthRadiusMetres * std::asin(std::min(1.0, std::sqrt(h)));
 }
 
 std::optional<PlayListTrips::Trip> PlayListTrips::tripOf(const std::vector<Trip>& trips, std::size_t row) {

@@ -250,6 +250,20 @@ std::optional<std::size_t> PlayListEntryBody::fixCount() const {
     return storedFixCount;
 }
 
+std::optional<PlayListEntryBody::FixEnds> PlayListEntryBody::fixEnds() const {
+    if (!gpsData)
+        return storedFixEnds;
+    const auto position = [](const TrackSample& sample) {
+        return Position{NumberText::parseLeadingDouble(sample.gpsLat),
+                        NumberText::parseLeadingDouble(sample.gpsLgt)};
+    };
+    const auto first = std::find_if(gpsData->begin(), gpsData->end(), hasPosition);
+    if (first == gpsData->end())
+        return std::nullopt;
+    const auto last = std::find_if(gpsData->rbegin(), gpsData->rend(), hasPosition);
+    return FixEnds{position(*first), position(*last)};
+}
+
 void PlayListJson::appendSamples(std::string& out, const TrackSamples& samples) {
     out.reserve(out.size() + samples.size() * 120 + 2);
     out += '[';

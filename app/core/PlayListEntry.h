@@ -55,6 +55,21 @@ public:
     std::optional<QString> recordTime;
     std::optional<std::size_t> storedFixCount;
 
+    // A position of the track in decimal degrees (north and east positive).
+    struct Position {
+        double latitude = 0;
+        double longitude = 0;
+    };
+    struct FixEnds {
+        Position first; // the first sample with a position
+        Position last;  // the last one
+    };
+    // As the play-list database keeps them for rows whose samples stay on disk; unset when the track has no
+    // position or the store does not know them.
+    std::optional<FixEnds> storedFixEnds;
+    // The first and last position of the track: from held samples, else as stored; none without either.
+    std::optional<FixEnds> fixEnds() const;
+
     // The samples ("key_gps_data"): held ones, or read from the store; null when the row has none.
     std::shared_ptr<const TrackSamples> samples() const;
     // Whether the row has "key_gps_data", and how many samples it holds, without reading them.

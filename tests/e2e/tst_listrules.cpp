@@ -108,6 +108,33 @@ private slots:
         }
         m_player->screenshot("listrules", "1-second-path");
     }
+
+    void aClockThatContinuesAcrossTheWorldIsNoTrip() {
+        // A Shenzhen drive in two clips, then a Los Angeles clip whose clock happens to go on from it.
+        SyntheticDrive shenzhen = SyntheticDrive::china();
+        shenzhen.day = 3;
+        shenzhen.seconds = 6;
+        const SyntheticDrive shenzhen2 = shenzhen.next();
+        SyntheticDrive la = SyntheticDrive::world();
+        la.day = 3;
+        la.seconds = 6;
+        la.hour = shenzhen2.hour;
+        la.minute = shenzhen2.minute;
+        la.second = shenzhen2.second + 7;
+        const QList<QUrl> clips{m_player->clip("shenzhen 1.mp4", PlayerHarness::h264(6), shenzhen),
+                                m_player->clip("shenzhen 2.mp4", PlayerHarness::h264(6), shenzhen2),
+                                m_player->clip("los angeles.mp4", PlayerHarness::h264(6), la)};
+        const int before = rows()->rowCount();
+        for (const QUrl& clip : clips)
+            QVERIFY(openThroughDialog(QFileInfo(clip.toLocalFile()).path(), clip.fileName()));
+        QCOMPARE(rows()->rowCount(), before + 3);
+        const auto heading = [this](int row) {
+            return rows()->index(row, 0).data(PlayListModel::TripHeaderRole).toString();
+        };
+        QVERIFY2(heading(before).startsWith("Trip · 2 clips"), qPrintable(heading(before)));
+        QCOMPARE(heading(before + 2), QString());
+        m_player->screenshot("listrules", "2-no-trip-across-the-world");
+    }
 };
 
 // Qt WebEngine wants shared OpenGL contexts set before the application object exists.

@@ -315,7 +315,8 @@ private slots:
     }
 
     void tripsDrawEveryClipAndTheSpeedColours() {
-        // Three clips of one drive (the second with a second without a position) and a lone one.
+        // Three clips of one drive, each beginning a few metres from where the one before ended (the second
+        // with a second without a position), and a lone one.
         const auto clip = [](const QString& key, const char* start, std::vector<TrackSample> samples) {
             TrackInfo info;
             info.isInChina = false;
@@ -325,8 +326,8 @@ private slots:
         MyCache::syncPlayList({
             clip("file:///media/a.mp4", "2024-06-01T08:30:00Z", {at("22.500000", "113.940000")}),
             clip("file:///media/b.mp4", "2024-06-01T08:30:01Z",
-                 {at("0.000000", "0.000000"), at("22.510000", "113.950000")}),
-            clip("file:///media/c.mp4", "2024-06-01T08:30:03Z", {at("22.520000", "113.960000")}),
+                 {at("0.000000", "0.000000"), at("22.501000", "113.941000")}),
+            clip("file:///media/c.mp4", "2024-06-01T08:30:03Z", {at("22.502000", "113.942000")}),
             clip("file:///media/d.mp4", "2024-06-01T10:00:00Z", {at("22.530000", "113.970000")}),
         });
         g_flags = Reachability::kReachable;
@@ -340,13 +341,13 @@ private slots:
         const QString speed = g17(10 * 1.852);
         const QString trip =
             "drawTrip([{\"points\":[{\"lat\":22.5,\"lng\":113.94000244140625}],\"speeds\":[" + speed +
-            "]},{\"points\":[{\"lat\":22.510000228881836,\"lng\":113.94999694824219}]," + "\"speeds\":[" +
+            "]},{\"points\":[{\"lat\":22.500999450683594,\"lng\":113.94100189208984}]," + "\"speeds\":[" +
             speed +
-            "]},{\"points\":[{\"lat\":22.520000457763672,\"lng\":" + "113.95999908447266}],\"speeds\":[" +
+            "]},{\"points\":[{\"lat\":22.50200080871582,\"lng\":" + "113.94200134277344}],\"speeds\":[" +
             speed + "]}],1)";
         // The playing clip's own route first, then the trip, which replaces it on the page.
         QCOMPARE(map.sentScripts().mid(map.sentScripts().size() - 2),
-                 (QStringList{"drawPolyLinePath([{\"lat\":22.510000228881836,\"lng\":113.94999694824219}])",
+                 (QStringList{"drawPolyLinePath([{\"lat\":22.500999450683594,\"lng\":113.94100189208984}])",
                               trip}));
         QTRY_VERIFY(pageCalls(map.webview()).join('\n').contains("drawTrip [[{\"points\""));
         // A clip outside any trip is drawn alone, as before.
@@ -390,13 +391,13 @@ private slots:
         const auto clip = [](const QString& key, const char* start, const char* lat, const char* lgt) {
             TrackInfo info;
             info.isInChina = false;
-            info.videoDatas = {at(lat, lgt), at(lat, "113.990000")};
+            info.videoDatas = {at(lat, lgt), at(lat, "113.941000")};
             return PlayListEntry::fromTrackInfo(key, info, QString(start));
         };
         MyCache::syncPlayList({
             clip("file:///media/a.mp4", "2024-06-01T08:30:00Z", "22.500000", "113.940000"),
-            clip("file:///media/b.mp4", "2024-06-01T08:30:02Z", "22.510000", "113.950000"),
-            clip("file:///media/c.mp4", "2024-06-01T08:30:04Z", "22.520000", "113.960000"),
+            clip("file:///media/b.mp4", "2024-06-01T08:30:02Z", "22.501000", "113.941000"),
+            clip("file:///media/c.mp4", "2024-06-01T08:30:04Z", "22.502000", "113.942000"),
         });
         for (const int type : {0, 1}) {
             AppManager::sharedManager().setMapType(type);

@@ -10,8 +10,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QThread>
 
@@ -290,6 +292,44 @@ private slots:
         QCOMPARE(QStringList(MyCache::playList()->at(2).toDictionary().keys()),
                  (QStringList{"aevSpeed", "file_size", "file_time", "key_gps_data", "key_is_in_china",
                               "key_max_speed", "key_path", "totailDistance"}));
+    }
+
+    void tracksKeepTheirEndsWithoutBeingRead() {
+        // The first and last position of each track (what trips are told apart by), from the samples when
+        // the rows are made, from the store after a restart, and from the tracks for a store made before the
+        // ends were kept.
+        QCOMPARE(addAndWait({m_cold, m_world, m_noFix}), 1);
+        const auto ends = [] {
+            std::vector<std::optional<PlayListEntryBody::FixEnds>> list;
+            for (const PlayListEntry& row : *MyCache::playList())
+                list.push_back(row.body().fixEnds());
+            return list;
+        };
+        const auto same = [](const auto& a, const auto& b) {
+            const auto near = [](const PlayListEntryBody::Position& p, const PlayListEntryBody::Position& q) {
+                return qAbs(p.latitude - q.latitude) < 1e-9 && qAbs(p.longitude - q.longitude) < 1e-9;
+            };
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                if (bool(a[i]) != bool(b[i]) ||
+                    (a[i] && (!near(a[i]->first, b[i]->first) || !near(a[i]->last, b[i]->last))))
+                    return false;
+            }
+            return a.size() == b.size();
+        };
+        const auto made = ends();
+        QVERIFY(made[0] && made[1] && !made[2]);
+        QVERIFY(made[1]->first.longitude < -100 && made[1]->last.latitude > 30); // Los Angeles
+        PlayListStore::resetShared();
+        SettingsStore::resetShared();
+        QVERIFY(same(ends(), made));
+        QVERIFY(!MyCache::playList()->at(0).body().gpsData); // known without reading the track
+
+        const QString shell = QStandardPaths::findExecutable("sqlite3");
+        if (shell.isEmpty())
+            QSKIP("the sqlite3 shell is needed to make an earlier database");
+        PlayListStore::resetShared();
+        QCOMPARE(QProcess::execute(shell, {PlayListStore::defaultPath(), "DROP TABLE clip_ends;"}), 0);
+        QVERIFY(same(ends(), made));
     }
 
     void listSurvivesARestart() {
