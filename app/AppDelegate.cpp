@@ -15,6 +15,7 @@
 #include "NotificationCenter.h"
 #include "NotificationNames.h"
 #include "OpenFilesDialog.h"
+#include "PlayListUndo.h"
 #include "PreferenceController.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
@@ -115,6 +116,15 @@ void AppDelegate::buildMenus(QMenuBar* bar) {
                         if (PlayListControl* list = playlistVC())
                             list->removeSelectedRow();
                     });
+
+    // Puts back the clips the last removal took from the play list, while that can be undone.
+    QMenu* edit = bar->addMenu(tr("&Edit"));
+    PlayListUndo& removal = PlayListUndo::shared();
+    QAction* undo = edit->addAction(tr("Undo"), standardKey(QKeySequence::Undo, Qt::CTRL | Qt::Key_Z),
+                                    &removal, &PlayListUndo::undo);
+    undo->setEnabled(removal.removedRows() > 0);
+    connect(&removal, &PlayListUndo::changed, undo,
+            [undo, &removal] { undo->setEnabled(removal.removedRows() > 0); });
 
     // Playback commands, also in the video's full-screen window; Escape stays with the video view. Space
     // plays and pauses whatever has focus in the window, but for a text field, which takes it as text.

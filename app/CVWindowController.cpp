@@ -7,6 +7,7 @@
 #include "NotificationCenter.h"
 #include "NotificationNames.h"
 #include "StoreNoticeBar.h"
+#include "UndoNoticeBar.h"
 
 #include <QCloseEvent>
 #include <QResizeEvent>
@@ -36,6 +37,7 @@ CVWindowController::CVWindowController(QWidget* parent)
     m_notices = new StoreNoticeBar(central);
     m_content = new CVLayoutViewController(central);
     column->addWidget(m_notices);
+    column->addWidget(new UndoNoticeBar(central)); // the last removal from the play list, to be undone
     column->addWidget(m_content, 1);
     setCentralWidget(central);
     setWindowTitle(kTitle);

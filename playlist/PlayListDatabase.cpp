@@ -43,6 +43,31 @@ CREATE TABLE IF NOT EXISTS meta (
 );
 )sql";
 
+// Removed rows wait here, with the columns of "clips" (its later ones included), until they are put back or
+// forgotten; their tracks stay in "tracks". A player that does not know this table reads the list without
+// them.
+constexpr const char* kRemovedTable = R"sql(
+CREATE TABLE IF NOT EXISTS removed_clips (
+    id INTEGER PRIMARY KEY,
+    key_path TEXT,
+    key_max_speed REAL,
+    key_is_in_china INTEGER,
+    aevSpeed REAL,
+    totailDistance REAL,
+    file_time TEXT,
+    file_size REAL,
+    key_active_yn INTEGER,
+    gps_seconds INTEGER,
+    extra TEXT,
+    record_time TEXT,
+    fix_seconds INTEGER
+);
+)sql";
+
+#define KESTRUN_CLIP_COLUMNS                                                                                 \
+    "id, key_path, key_max_speed, key_is_in_china, aevSpeed, totailDistance, file_time, file_size, "         \
+    "key_active_yn, gps_seconds, extra, record_time, fix_seconds"
+
 // The first and last position of each row's track, so trips are told apart without reading the tracks. A
 // table of its own: rows of an earlier player (or of one that does not know it) simply have none.
 constexpr const char* kClipEndsTable =
@@ -242,6 +267,15 @@ PlayListDatabase::Status PlayListDatabase::open(bool writable, QString& problem,
     }
     m_hasClipFacts = true;
     m_hasClipEnds = hasClipEnds();
+    // Made only where they are missing: a database that has them is not written here.
+    Statement removed;
+    removed.stmt = prepare("SELECT COUNT(*) FROM sqlite_master WHERE name = 'removed_clips'", problem);
+    const bool present =
+        removed && sqlite3_step(removed.stmt) == SQLITE_ROW && sqlite3_column_int(removed.stmt, 0) == 1;
+    if (!present && !exec(kRemovedTable, problem)) {
+        close();
+        return Status::Unreadable;
+    }
     return Status::Ok;
 }
 
@@ -526,7 +560,8 @@ bool PlayListDatabase::deleteRows(const std::vector<qint64>& ids, QString& probl
 }
 
 bool PlayListDatabase::deleteAll(QString& problem) {
-    return exec("DELETE FROM clips; DELETE FROM tracks;", problem);
+    return exec("DELETE FROM clips; DELETE FROM tracks WHERE clip_id NOT IN (SELECT id FROM removed_clips);",
+                problem);
 }
 
 bool PlayListDatabase::markActive(qint64 active, QString& problem) {
@@ -570,4 +605,46 @@ bool PlayListDatabase::setMeta(const char* key, const QString& value, QString& p
         return false;
     }
     return true;
+}
+
+bool PlayListDatabase::execIds(const char* sql, const std::vector<qint64>& ids, QString& problem) {
+    Statement statement;
+    statement.stmt = prepare(sql, problem);
+    if (!statement)
+        return false;
+    for (const qint64 id : ids) {
+        sqlite3_reset(statement.stmt);
+        sqlite3_bind_int64(statement.stmt, 1, id);
+        if (sqlite3_step(statement.stmt) != SQLITE_DONE) {
+            problem = error();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PlayListDatabase::moveToRemoved(const std::vector<qint64>& ids, QString& problem) {
+    return execIds("INSERT OR REPLACE INTO removed_clips (" KESTRUN_CLIP_COLUMNS
+                   ") SELECT " KESTRUN_CLIP_COLUMNS " FROM clips WHERE id = ?",
+                   ids, problem) &&
+           execIds("DELETE FROM clips WHERE id = ?", ids, problem);
+}
+
+bool PlayListDatabase::restoreRemoved(QString& problem) {
+    return exec("INSERT OR REPLACE INTO clips (" KESTRUN_CLIP_COLUMNS ") SELECT " KESTRUN_CLIP_COLUMNS
+                " FROM removed_clips; DELETE FROM removed_clips;",
+                problem);
+}
+
+bool PlayListDatabase::dropRemoved(QString& problem) {
+    return exec(
+        "DELETE FROM tracks WHERE clip_id IN (SELECT id FROM removed_clips); DELETE FROM removed_clips;",
+        problem);
+}
+
+bool PlayListDatabase::holdsRemoved() {
+    QString problem;
+    Statement select;
+    select.stmt = prepare("SELECT EXISTS (SELECT 1 FROM removed_clips)", problem);
+    return select && sqlite3_step(select.stmt) == SQLITE_ROW && sqlite3_column_int(select.stmt, 0) != 0;
 }

@@ -57,11 +57,20 @@ public:
     // The track of row `from` becomes row `to`'s as well (a row given a new place).
     bool copyTrack(qint64 from, qint64 to, QString& problem);
     bool deleteRows(const std::vector<qint64>& ids, QString& problem);
+    // Every row and every track but those of removed rows that wait.
     bool deleteAll(QString& problem);
     // "key_active_yn" false on every row, true on `active` (none when it is not a row's id).
     bool markActive(qint64 active, QString& problem);
     bool setActive(qint64 id, std::optional<bool> activeYn, QString& problem);
     bool setMeta(const char* key, const QString& value, QString& problem);
+
+    // Removed rows that can still be put back: moved into "removed_clips", ids and all (their tracks stay in
+    // "tracks"), until restoreRemoved() brings them back or dropRemoved() forgets them with their tracks.
+    bool moveToRemoved(const std::vector<qint64>& ids, QString& problem);
+    bool restoreRemoved(QString& problem);
+    bool dropRemoved(QString& problem);
+    // Whether removed rows are waiting (a run that ended before they were put back or forgotten).
+    bool holdsRemoved();
 
     // The table of the tracks' first and last positions ("clip_ends"): whether it exists, and making it
     // with the ends of every stored track (one transaction). Rows written once it exists carry theirs.
@@ -78,6 +87,7 @@ private:
     bool hasClipFacts(); // the columns record_time and fix_seconds exist
     bool writeClipEnds(qint64 id, const std::optional<PlayListEntryBody::FixEnds>& ends, QString& problem);
     bool readClipEnds(std::vector<Row>& rows, QString& problem);
+    bool execIds(const char* sql, const std::vector<qint64>& ids, QString& problem);
 
     const QString m_path;
     sqlite3* m_db = nullptr;

@@ -16,6 +16,7 @@
 #include <QSaveFile>
 #include <QtDebug>
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,6 +41,16 @@ std::unique_ptr<PlayListStore>& sharedSlot() {
 std::mutex& sharedMutex() {
     static std::mutex mutex;
     return mutex;
+}
+
+struct RemovalListener {
+    std::mutex mutex;
+    std::function<void()> listener;
+};
+
+RemovalListener& removalListener() {
+    static RemovalListener slot;
+    return slot;
 }
 
 QString stamp() {
@@ -91,6 +102,15 @@ PlayListStore::PlayListStore(QString path)
     if (!m_readOnly) {
         finishImport();
         importSettingsList();
+    }
+    if (m_writerDb && m_writerDb->holdsRemoved()) {
+        // Rows removed in a run that ended before they were put back: the removal stands.
+        std::lock_guard lock(m_mutex);
+        Change change;
+        change.apply = [](PlayListDatabase& db, QString& problem) {
+            return db.dropRemoved(problem);
+        };
+        queue(std::move(change));
     }
     m_writer = std::thread([this] { writerLoop(); });
 }
@@ -358,6 +378,10 @@ bool PlayListStore::contains(const QString& key) const {
 quint64 PlayListStore::publish(std::shared_ptr<const PlayList> list, std::vector<qint64> ids, Change change) {
     m_list = std::move(list);
     m_ids = std::move(ids);
+    return queue(std::move(change));
+}
+
+quint64 PlayListStore::queue(Change change) {
     change.ticket = ++m_lastTicket;
     if (m_readOnly) {
         m_tried = change.ticket;
@@ -378,9 +402,11 @@ quint64 PlayListStore::append(PlayListEntry entry) {
     const qint64 id = m_nextId++;
     list->push_back(entry);
     ids.push_back(id);
+    const bool ended = endRemoval();
     Change change;
-    change.apply = [id, entry](PlayListDatabase& db, QString& problem) {
-        return db.insertRow(id, entry.body(), entry.activeYn(), problem) &&
+    change.apply = [id, entry, ended](PlayListDatabase& db, QString& problem) {
+        return (!ended || db.dropRemoved(problem)) &&
+               db.insertRow(id, entry.body(), entry.activeYn(), problem) &&
                db.setMeta(PlayListDatabase::kListMeta, "present", problem);
     };
     return publish(std::move(list), std::move(ids), std::move(change));
@@ -443,9 +469,10 @@ quint64 PlayListStore::replace(PlayList replacement) {
         if (!kept.count(id))
             removed.push_back(id);
     }
+    const bool ended = endRemoval();
     Change change;
-    change.apply = [inserts, marks, removed](PlayListDatabase& db, QString& problem) {
-        if (!db.deleteRows(removed, problem))
+    change.apply = [inserts, marks, removed, ended](PlayListDatabase& db, QString& problem) {
+        if ((ended && !db.dropRemoved(problem)) || !db.deleteRows(removed, problem))
             return false;
         for (const auto& [id, entry] : inserts) {
             if (!db.insertRow(id, entry.body(), entry.activeYn(), problem))
@@ -461,33 +488,133 @@ quint64 PlayListStore::replace(PlayList replacement) {
 }
 
 quint64 PlayListStore::removePath(const QString& key) {
+    return removePaths({key});
+}
+
+quint64 PlayListStore::removePaths(const QStringList& keys) {
     std::lock_guard lock(m_mutex);
+    const bool ended = endRemoval();
     auto list = std::make_shared<PlayList>();
     std::vector<qint64> ids;
     std::vector<qint64> removed;
     const PlayList old = m_list ? *m_list : PlayList{};
     for (std::size_t i = 0; i < old.size(); ++i) {
-        if (old[i].path() == key) {
+        const std::optional<QString> path = old[i].path();
+        if (path && keys.contains(*path)) {
             removed.push_back(m_ids[i]);
+            m_removed.emplace_back(m_ids[i], old[i]);
         } else {
             list->push_back(old[i]);
             ids.push_back(m_ids[i]);
         }
     }
+    if (!m_removed.empty())
+        removalChanged();
     Change change;
-    change.apply = [removed](PlayListDatabase& db, QString& problem) {
-        return db.deleteRows(removed, problem) && db.setMeta(PlayListDatabase::kListMeta, "present", problem);
+    change.apply = [removed, ended](PlayListDatabase& db, QString& problem) {
+        return (!ended || db.dropRemoved(problem)) && db.moveToRemoved(removed, problem) &&
+               db.setMeta(PlayListDatabase::kListMeta, "present", problem);
     };
     return publish(std::move(list), std::move(ids), std::move(change));
 }
 
 quint64 PlayListStore::clear() {
     std::lock_guard lock(m_mutex);
+    const bool ended = endRemoval();
+    const std::vector<qint64> removed = m_ids;
+    for (std::size_t i = 0; m_list && i < m_list->size(); ++i)
+        m_removed.emplace_back(m_ids[i], (*m_list)[i]);
+    if (!m_removed.empty())
+        removalChanged();
     Change change;
-    change.apply = [](PlayListDatabase& db, QString& problem) {
-        return db.deleteAll(problem) && db.setMeta(PlayListDatabase::kListMeta, "absent", problem);
+    change.apply = [removed, ended](PlayListDatabase& db, QString& problem) {
+        return (!ended || db.dropRemoved(problem)) && db.moveToRemoved(removed, problem) &&
+               db.deleteAll(problem) && db.setMeta(PlayListDatabase::kListMeta, "absent", problem);
     };
     return publish(nullptr, {}, std::move(change));
+}
+
+int PlayListStore::removedRows() const {
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_removed.size());
+}
+
+quint64 PlayListStore::undoRemoval() {
+    std::lock_guard lock(m_mutex);
+    if (m_removed.empty())
+        return 0;
+    const std::vector<std::pair<qint64, PlayListEntry>> removed = std::move(m_removed);
+    m_removed.clear();
+    removalChanged();
+    const PlayList old = m_list ? *m_list : PlayList{};
+    // Played since the removal: that row keeps the mark.
+    const bool playedSince =
+        std::any_of(old.begin(), old.end(), [](const PlayListEntry& e) { return e.activeYn() == true; });
+    // Rows are listed by id: the removed rows go back between the others by their ids.
+    auto list = std::make_shared<PlayList>();
+    std::vector<qint64> ids;
+    std::vector<qint64> unmarked;
+    std::size_t kept = 0;
+    for (const auto& [id, entry] : removed) {
+        for (; kept < old.size() && m_ids[kept] < id; ++kept) {
+            list->push_back(old[kept]);
+            ids.push_back(m_ids[kept]);
+        }
+        if (playedSince && entry.activeYn() == true) {
+            list->push_back(entry.withActive(false));
+            unmarked.push_back(id);
+        } else {
+            list->push_back(entry);
+        }
+        ids.push_back(id);
+    }
+    for (; kept < old.size(); ++kept) {
+        list->push_back(old[kept]);
+        ids.push_back(m_ids[kept]);
+    }
+    Change change;
+    change.apply = [unmarked](PlayListDatabase& db, QString& problem) {
+        if (!db.restoreRemoved(problem))
+            return false;
+        for (const qint64 id : unmarked) {
+            if (!db.setActive(id, false, problem))
+                return false;
+        }
+        return db.setMeta(PlayListDatabase::kListMeta, "present", problem);
+    };
+    return publish(std::move(list), std::move(ids), std::move(change));
+}
+
+void PlayListStore::forgetRemoval() {
+    std::lock_guard lock(m_mutex);
+    if (!endRemoval() || m_readOnly)
+        return;
+    Change change;
+    change.apply = [](PlayListDatabase& db, QString& problem) {
+        return db.dropRemoved(problem);
+    };
+    queue(std::move(change));
+}
+
+bool PlayListStore::endRemoval() {
+    if (m_removed.empty())
+        return false;
+    m_removed.clear();
+    removalChanged();
+    return true;
+}
+
+void PlayListStore::setRemovalListener(std::function<void()> listener) {
+    RemovalListener& slot = removalListener();
+    std::lock_guard lock(slot.mutex);
+    slot.listener = std::move(listener);
+}
+
+void PlayListStore::removalChanged() {
+    RemovalListener& slot = removalListener();
+    std::lock_guard lock(slot.mutex);
+    if (slot.listener)
+        slot.listener();
 }
 
 quint64 PlayListStore::activatePath(const QString& key) {

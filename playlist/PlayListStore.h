@@ -3,6 +3,7 @@
 #include "PlayListEntry.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <condition_variable>
 #include <deque>
@@ -57,9 +58,26 @@ public:
     quint64 append(PlayListEntry entry);
     quint64 replace(PlayList list);
     quint64 removePath(const QString& key);
+    // Removes every row with one of these keys, as one removal.
+    quint64 removePaths(const QStringList& keys);
     quint64 clear();
     quint64 activatePath(const QString& key);
     quint64 activateIndex(qint64 index);
+
+    // The last removal (removePath(s), clear) can be undone until the list changes again (an add, a removal,
+    // a list given whole; playing a row is no change of the list) or until forgetRemoval(). Meanwhile its
+    // rows wait in the database with their tracks and ids, so undoRemoval() puts them back at their places
+    // and a run that ends before drops them at the next start: the removal stands.
+    // How many rows the removal that can be undone took away; 0 when there is none.
+    int removedRows() const;
+    // Puts the rows of the last removal back; 0 (no ticket) when there is none. A row that was the active
+    // one is active again unless another row has been played since.
+    quint64 undoRemoval();
+    // The removal stands: its rows are dropped from the database.
+    void forgetRemoval();
+    // Told whenever a removal becomes undoable or stops being so; called on the thread that made the change,
+    // with the store locked: it must only pass the news on (a queued call), never call the store.
+    static void setRemovalListener(std::function<void()> listener);
 
     // Waits until the change of `ticket` has been tried at least once; true when it is on disk.
     bool waitTried(quint64 ticket);
@@ -83,6 +101,12 @@ private:
     void completeImport(int rows);
     quint64 activate(qint64 index); // with m_mutex held
     void setAside(const QString& reason);
+    // With m_mutex held: the removal that could be undone stands from now on; true when there was one (the
+    // change that ends it drops its rows with dropRemoved()).
+    bool endRemoval();
+    static void removalChanged();
+    // With m_mutex held: queues a change of the database that leaves the list as it is.
+    quint64 queue(Change change);
     // With m_mutex held: publishes the new list and queues its write.
     quint64 publish(std::shared_ptr<const PlayList> list, std::vector<qint64> ids, Change change);
     void writerLoop();
@@ -99,6 +123,8 @@ private:
     std::shared_ptr<const PlayList> m_list;
     std::vector<qint64> m_ids; // the database id of each row of m_list
     qint64 m_nextId = 1;
+    // The rows the last removal took away, with their ids, in list order; empty when it cannot be undone.
+    std::vector<std::pair<qint64, PlayListEntry>> m_removed;
 
     std::condition_variable m_wake;
     std::condition_variable m_progress;

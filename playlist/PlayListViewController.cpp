@@ -12,6 +12,7 @@
 #include "NumberText.h"
 #include "OpenFilesDialog.h"
 #include "PlayListModel.h"
+#include "PlayListStore.h"
 #include "PlayerSetingViewController.h"
 #include "PopoverWindow.h"
 #include "SpeedUnits.h"
@@ -363,22 +364,34 @@ QStringList PlayListViewController::selectedKeys() const {
 }
 
 void PlayListViewController::removeSelectedRow() {
-    // Only rows the user selected; with none selected nothing is removed.
+    // Only rows the user selected, as one removal (undone as one); with none selected nothing is removed.
     QStringList keys;
     const PlayList& list = m_model->playList();
     for (const int row : m_selectedRows) {
         if (row >= 0 && static_cast<std::size_t>(row) < list.size())
             keys << list[static_cast<std::size_t>(row)].path().value_or(QString());
     }
-    for (const QString& key : keys) {
-        const PlayList& rows = m_model->playList();
-        for (std::size_t row = 0; row < rows.size(); ++row) {
-            if (rows[row].path() == key) {
-                customTableCellView(static_cast<int>(row), key);
+    if (keys.isEmpty() || !MyCache::playList())
+        return;
+    std::optional<QString> marked;
+    if (m_selectIndex >= 0 && static_cast<std::size_t>(m_selectIndex) < list.size())
+        marked = list[static_cast<std::size_t>(m_selectIndex)].path();
+    PlayListStore::shared().removePaths(keys);
+    setSelectedRows({});
+    if (marked && keys.contains(*marked)) {
+        stopPlayback(); // the file that plays is gone from the list
+        m_selectIndex = -1;
+    } else if (marked) {
+        // The marker stays on the file that plays, at its new row.
+        const auto rows = MyCache::playList();
+        for (std::size_t row = 0; rows && row < rows->size(); ++row) {
+            if ((*rows)[row].path() == marked) {
+                m_selectIndex = static_cast<qint64>(row);
                 break;
             }
         }
     }
+    reloadPlayListData();
 }
 
 bool PlayListViewController::addDroppedFiles(const QList<QUrl>& urls) {

@@ -20,17 +20,22 @@
 #include "SettingsStore.h"
 #include "SyntheticDrive.h"
 #include "TestFiles.h"
+#include "UndoNoticeBar.h"
 #include "VideoViewController.h"
 #include "VlcEngine.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -179,6 +184,75 @@ private slots:
         QTRY_COMPARE(playlist()->model()->rowCount(), 0);
         QVERIFY(!video()->isAddVideoFile());
         QVERIFY(!MyCache::playList());
+    }
+
+    void removalsAreUndone() {
+        // Every row goes with Ctrl+A and Delete; the notice's Undo brings them back with their tracks, at
+        // their places, the row that played marked and stopped. Clear List is undone with Ctrl+Z.
+        QSignalSpy opened(delegate(), &AppDelegate::openFinished);
+        delegate()->openUrls({m_china, m_world, m_hevc});
+        QVERIFY(opened.wait(30000));
+        QTRY_COMPARE(playlist()->model()->rowCount(), 3);
+        clickRow(1);
+        QTRY_COMPARE_WITH_TIMEOUT(video()->activeUrl(), std::optional<QUrl>(m_world), 20000);
+        QVERIFY(PlayListStore::shared().flush(5000));
+        const auto rows = [] {
+            QList<QVariantMap> dictionaries;
+            const auto list = MyCache::playList();
+            for (const PlayListEntry& entry : list ? *list : PlayList{})
+                dictionaries << entry.toDictionary();
+            return dictionaries;
+        };
+        const QList<QVariantMap> before = rows();
+        QVERIFY(before.at(0).contains("key_gps_data"));
+        auto* notice = m_player->window()->findChild<UndoNoticeBar*>();
+        QVERIFY(notice && !notice->isVisible());
+        QAction* edit = PlayerHarness::actionNamed(m_player->window()->menuBar()->actions(), "Edit");
+        QVERIFY(edit && edit->menu());
+        QAction* undo = PlayerHarness::actionNamed(edit->menu()->actions(), "Undo");
+        QVERIFY(undo && !undo->isEnabled());
+
+        QTRY_COMPARE(QApplication::focusWidget(), playlist()->tableView());
+        QTest::keyClick(playlist()->tableView(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(m_player->window(), Qt::Key_Delete);
+        QTRY_COMPARE(playlist()->model()->rowCount(), 0);
+        QTRY_VERIFY(notice->isVisible());
+        QCOMPARE(notice->text(), QString("3 clips removed"));
+        QVERIFY(undo->isEnabled());
+        QVERIFY(!video()->isAddVideoFile()); // the row that played went with the others
+        screenshot("undo-notice");
+        QTest::mouseClick(notice->undoButton(), Qt::LeftButton);
+        QTRY_COMPARE(playlist()->model()->rowCount(), 3);
+        QTRY_VERIFY(!notice->isVisible());
+        QVERIFY(!undo->isEnabled());
+        QVERIFY(PlayListStore::shared().flush(5000));
+        QCOMPARE(rows(), before);
+        QCOMPARE(playlist()->selectIndex(), 1); // marked again...
+        QVERIFY(!video()->isAddVideoFile());    // ...and nothing plays
+        screenshot("undone");
+
+        QTest::mouseClick(playlist()->deleteButton(), Qt::LeftButton); // Clear List
+        QTRY_COMPARE(playlist()->model()->rowCount(), 0);
+        QTRY_COMPARE(notice->text(), QString("3 clips removed"));
+        QTRY_VERIFY(undo->isEnabled());
+        QTest::keyClick(m_player->window(), Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(playlist()->model()->rowCount(), 3);
+        QTRY_VERIFY(!notice->isVisible());
+        QVERIFY(PlayListStore::shared().flush(5000));
+        QCOMPARE(rows(), before);
+        QVERIFY(!video()->isAddVideoFile());
+
+        // A row's × is undone too, and the next change of the list ends the undo.
+        clickRemove(2);
+        QTRY_COMPARE(notice->text(), QString("1 clip removed"));
+        QTest::mouseClick(playlist()->deleteButton(), Qt::LeftButton);
+        QTRY_COMPARE(notice->text(), QString("2 clips removed"));
+        QTest::keyClick(m_player->window(), Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(playlist()->model()->rowCount(), 2); // the clip removed by its × stays removed
+        QVERIFY(!undo->isEnabled());
+        QTest::mouseClick(playlist()->deleteButton(),
+                          Qt::LeftButton); // the next test starts on an empty list
+        QTRY_COMPARE(playlist()->model()->rowCount(), 0);
     }
 
     void settingsAndListSurviveARestart() {

@@ -199,6 +199,160 @@ private slots:
         QVERIFY(!store.list()); // cleared: absent, as before the first row
     }
 
+    void aRemovalIsUndoneFromTheDatabase_data() {
+        QTest::addColumn<QStringList>("removed"); // empty: Clear List
+        QTest::newRow("3 of 5, the active row among them")
+            << QStringList{"file:///1.mp4", "file:///2.mp4", "file:///4.mp4"};
+        QTest::newRow("the last row") << QStringList{"file:///5.mp4"};
+        QTest::newRow("clear") << QStringList{};
+    }
+    void aRemovalIsUndoneFromTheDatabase() {
+        QFETCH(QStringList, removed);
+        QList<QVariantMap> before;
+        {
+            PlayListStore store(dbPath());
+            for (int i = 1; i <= 5; ++i)
+                store.append(row(QString("file:///%1.mp4").arg(i), i == 3 ? 0 : 4 + i));
+            store.activateIndex(1);
+            QVERIFY(store.flush(5000));
+        }
+        {
+            // A run of its own: the rows read back from disk, their tracks left there.
+            PlayListStore store(dbPath());
+            before = dictionaries(store.list());
+            if (removed.isEmpty())
+                store.clear();
+            else
+                store.removePaths(removed);
+            const int count = removed.isEmpty() ? 5 : int(removed.size());
+            QCOMPARE(store.removedRows(), count);
+            QCOMPARE(store.list() ? int(store.list()->size()) : 0, 5 - count);
+            QVERIFY(store.flush(5000));
+            PlayListDatabase disk(dbPath());
+            QString problem;
+            QCOMPARE(disk.open(false, problem), PlayListDatabase::Status::Ok);
+            QVERIFY(disk.holdsRemoved()); // the removed rows wait on disk, not in memory alone
+            QVERIFY(store.undoRemoval() != 0);
+            QCOMPARE(store.removedRows(), 0);
+            QCOMPARE(store.undoRemoval(), quint64(0)); // once
+            QCOMPARE(dictionaries(store.list()), before);
+            QVERIFY(store.flush(5000));
+        }
+        PlayListStore store(dbPath());
+        QCOMPARE(dictionaries(store.list()), before); // the same rows, places, tracks and mark
+        PlayListDatabase disk(dbPath());
+        QString problem;
+        QCOMPARE(disk.open(false, problem), PlayListDatabase::Status::Ok);
+        QVERIFY(!disk.holdsRemoved());
+    }
+
+    void theNextChangeOfTheListEndsTheUndo() {
+        PlayListStore store(dbPath());
+        for (int i = 1; i <= 4; ++i)
+            store.append(row(QString("file:///%1.mp4").arg(i), 3));
+        store.activateIndex(0);
+        store.removePath("file:///1.mp4");
+        // Playing another row is no change of the list; it keeps its mark.
+        store.activateIndex(1);
+        QCOMPARE(store.removedRows(), 1);
+        // A second removal stands in for the first, which stays.
+        store.removePath("file:///2.mp4");
+        QVERIFY(store.undoRemoval() != 0);
+        QStringList keys;
+        for (const PlayListEntry& e : *store.list())
+            keys << *e.path() + (e.activeYn() == true ? "*" : "");
+        QCOMPARE(keys, (QStringList{"file:///2.mp4", "file:///3.mp4*", "file:///4.mp4"}));
+        // An add ends the undo, as does a list given whole.
+        store.removePath("file:///4.mp4");
+        store.append(row("file:///5.mp4", 3));
+        QCOMPARE(store.removedRows(), 0);
+        QCOMPARE(store.undoRemoval(), quint64(0));
+        store.clear();
+        store.replace({row("file:///6.mp4", 3)});
+        QCOMPARE(store.undoRemoval(), quint64(0));
+        store.removePath("file:///6.mp4");
+        store.forgetRemoval();
+        QCOMPARE(store.undoRemoval(), quint64(0));
+        QVERIFY(store.flush(5000));
+        PlayListDatabase disk(dbPath());
+        QString problem;
+        QCOMPARE(disk.open(false, problem), PlayListDatabase::Status::Ok);
+        QVERIFY(!disk.holdsRemoved()); // nothing kept for an undo that can no longer come
+    }
+
+    void aRestartAfterARemovalLetsItStand() {
+        {
+            PlayListStore store(dbPath());
+            for (int i = 1; i <= 3; ++i)
+                store.append(row(QString("file:///%1.mp4").arg(i), 3));
+            store.removePaths({"file:///1.mp4", "file:///3.mp4"});
+            QVERIFY(store.flush(5000));
+        } // ended with the undo still possible
+        PlayListStore store(dbPath());
+        QCOMPARE(store.removedRows(), 0);
+        QCOMPARE(store.list()->size(), std::size_t(1));
+        QCOMPARE(*store.list()->at(0).path(), QString("file:///2.mp4"));
+        QVERIFY(store.flush(5000));
+        if (QStandardPaths::findExecutable("sqlite3").isEmpty())
+            QSKIP("the sqlite3 shell is needed to count what is left");
+        QProcess sqlite;
+        sqlite.start(QStandardPaths::findExecutable("sqlite3"),
+                     {dbPath(), "SELECT (SELECT COUNT(*) FROM removed_clips) + (SELECT COUNT(*) FROM tracks "
+                                "WHERE clip_id <> 2)"});
+        QVERIFY(sqlite.waitForFinished());
+        QCOMPARE(sqlite.readAllStandardOutput().trimmed(), QByteArray("0"));
+    }
+
+    void anUndoWaitsForAWriteThatFailed() {
+        if (isRoot())
+            QSKIP("root writes every folder: run as an ordinary user");
+        {
+            PlayListStore store(dbPath());
+            store.append(row("file:///a.mp4", 3));
+            store.append(row("file:///b.mp4", 4));
+            QVERIFY(store.flush(5000));
+        }
+        QVERIFY(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::ExeOwner));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot be written"));
+        {
+            PlayListStore store(dbPath());
+            QVERIFY(!store.waitTried(store.clear()));
+            QVERIFY(store.undoRemoval() != 0);
+            QCOMPARE(store.list()->size(), std::size_t(2));
+            QVERIFY(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            QVERIFY(store.flush(8000)); // the removal and its undo, in order
+        }
+        PlayListStore store(dbPath());
+        QCOMPARE(store.list()->size(), std::size_t(2));
+        QCOMPARE(store.list()->at(1).body().samples()->size(), std::size_t(4));
+    }
+
+    void anUnreadableStoreUndoesInMemory() {
+        if (isRoot())
+            QSKIP("root reads every file: run as an ordinary user");
+        {
+            PlayListStore store(dbPath());
+            store.append(row("file:///a.mp4", 3));
+            store.append(row("file:///b.mp4", 3));
+            QVERIFY(store.flush(5000));
+        }
+        QVERIFY(QFile::setPermissions(dbPath(), {}));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot be read"));
+        PlayListStore store(dbPath());
+        QVERIFY(store.isReadOnly());
+        store.append(row("file:///c.mp4", 3));
+        store.append(row("file:///d.mp4", 3));
+        store.removePaths({"file:///c.mp4", "file:///d.mp4"});
+        QCOMPARE(store.removedRows(), 2);
+        QVERIFY(store.undoRemoval() != 0);
+        QStringList keys;
+        for (const PlayListEntry& e : *store.list())
+            keys << *e.path();
+        QCOMPARE(keys, (QStringList{"file:///c.mp4", "file:///d.mp4"}));
+        QCOMPARE(store.list()->at(1).body().samples()->size(), std::size_t(3));
+        QVERIFY(QFile::setPermissions(dbPath(), QFile::ReadOwner | QFile::WriteOwner));
+    }
+
     void settingsListIsImportedOnce() {
         {
             SettingsStore settings(jsonPath());
