@@ -12,6 +12,7 @@
 
 #include <vlc/vlc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -159,6 +160,8 @@ void VlcEngine::open(const QUrl& url, float rate, float volume) {
     libvlc_media_player_play(m_player);
     libvlc_media_player_set_rate(m_player, rate);
     m_pauseAsked = false;
+    m_ended = false;
+    m_pausedRestart.reset();
     m_isOpen = false;
     m_surface->hide(); // shown half a second after the first time report
     emit started(wholeSeconds(duration()));
@@ -183,6 +186,8 @@ void VlcEngine::close() {
     ++m_generation;
     m_url.clear();
     m_isOpen = false;
+    m_ended = false;
+    m_pausedRestart.reset();
     m_surface->clearFrame(); // no last frame of this file behind the next one or the logo
     m_surface->hide();
 }
@@ -193,18 +198,54 @@ bool VlcEngine::hasFile() const {
 
 void VlcEngine::play() {
     m_pauseAsked = false;
-    if (m_player)
-        libvlc_media_player_set_pause(m_player, 0);
+    if (!m_player)
+        return;
+    if (m_ended) {
+        restartEnded(0, false); // a file that was let to end starts again from the beginning
+        return;
+    }
+    libvlc_media_player_set_pause(m_player, 0);
+    if (std::exchange(m_pausedRestart, std::nullopt)) {
+        libvlc_audio_set_mute(m_player, 0);
+        emit playingChanged(true); // it plays already; it only had not said so
+    }
 }
 
 void VlcEngine::pause() {
     m_pauseAsked = true;
-    if (m_player)
-        libvlc_media_player_set_pause(m_player, 1);
+    if (!m_player || m_ended || m_pausedRestart)
+        return;
+    libvlc_media_player_set_pause(m_player, 1);
 }
 
 bool VlcEngine::isPlaying() const {
-    return m_player && libvlc_media_player_is_playing(m_player);
+    return m_player && !m_ended && !m_pausedRestart && libvlc_media_player_is_playing(m_player);
+}
+
+void VlcEngine::restartEnded(qint64 ms, bool paused) {
+    m_ended = false;
+    m_pauseAsked = paused;
+    m_pausedRestart.reset();
+    if (paused) {
+        m_pausedRestart = PausedRestart{ms, m_surface->framesShown(), 0};
+        libvlc_audio_set_mute(m_player, 1);
+    }
+    libvlc_media_player_stop(m_player);
+    libvlc_media_player_play(m_player);
+    if (ms > 0)
+        libvlc_media_player_set_time(m_player, ms);
+}
+
+void VlcEngine::pauseOnceRestartShows() {
+    PausedRestart& restart = *m_pausedRestart;
+    const bool landed =
+        std::llabs(libvlc_media_player_get_time(m_player) - restart.targetMs) <= kRestartLandedMs;
+    if (!(landed && m_surface->framesShown() > restart.framesBefore) &&
+        ++restart.reports <= kMaxReportsBeforePause)
+        return;
+    m_pausedRestart.reset();
+    libvlc_media_player_set_pause(m_player, 1);
+    libvlc_audio_set_mute(m_player, 0);
 }
 
 void VlcEngine::setRate(float rate) {
@@ -242,6 +283,15 @@ int VlcEngine::jumpSeconds(double target, double now, qint64 remainingMs, double
 double VlcEngine::setCurrentTime(double seconds) {
     if (!m_player)
         return 0;
+    if (m_ended) {
+        // From the end, by the same whole-second jump, at most to a second before the end again.
+        const libvlc_time_t length = libvlc_media_player_get_length(m_player);
+        const int jump = jumpSeconds(seconds, static_cast<double>(length) / 1000.0, 0, duration());
+        const libvlc_time_t target = std::clamp<libvlc_time_t>(length + libvlc_time_t(jump) * 1000, 0,
+                                                               std::max<libvlc_time_t>(0, length - 1000));
+        restartEnded(target, std::exchange(m_keepPausedOnSeek, false));
+        return wholeSeconds(static_cast<double>(target) / 1000.0);
+    }
     const libvlc_time_t time = libvlc_media_player_get_time(m_player);
     const libvlc_time_t length = libvlc_media_player_get_length(m_player);
     const auto remaining = static_cast<std::int32_t>(time - length); // negative: time still to play
@@ -289,6 +339,8 @@ void VlcEngine::timeChanged() {
                 m_surface->show();
         });
     }
+    if (m_pausedRestart)
+        pauseOnceRestartShows();
     // The stall indicator: it spins whenever the time has not advanced for 0.7 s.
     m_busy->hide();
     m_playTimer.start();
@@ -315,9 +367,12 @@ void VlcEngine::stateChanged(int state) {
             emit playingChanged(true);
         break;
     case libvlc_MediaPlayerPlaying:
-        emit playingChanged(true);
+        if (!m_pausedRestart) // one started again to stand paused never shows as playing
+            emit playingChanged(true);
         break;
     case libvlc_MediaPlayerEndReached:
+        m_ended = true;
+        m_pausedRestart.reset();
         m_playTimer.stop();
         m_busy->hide();
         emit playingChanged(false);

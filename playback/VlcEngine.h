@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 struct libvlc_instance_t;
 struct libvlc_media_t;
@@ -66,6 +67,10 @@ private:
     void timeChanged();
     void stateChanged(int state);
     void stalled();
+    // A player that reached the end of its media neither seeks nor plays again until it is stopped: it is
+    // started anew at `ms`; when `paused`, silent until it shows a picture of that place and paused there.
+    void restartEnded(qint64 ms, bool paused);
+    void pauseOnceRestartShows();
 
     libvlc_instance_t* m_vlc = nullptr;
     libvlc_media_t* m_media = nullptr;
@@ -78,5 +83,16 @@ private:
     bool m_isOpen = false;     // a time report has arrived for the current file
     bool m_pauseAsked = false; // paused by pause(), until play() or another file
     bool m_keepPausedOnSeek = false;
+    bool m_ended = false; // the media was played to its end and the player not started again since
+    // A player started again after its end to stand paused: where it was sent (ms), and the surface's frame
+    // count then. A pause before it plays would stop it, and one before its first frame there shows none.
+    struct PausedRestart {
+        qint64 targetMs = 0;
+        quint64 framesBefore = 0;
+        int reports = 0;
+    };
+    std::optional<PausedRestart> m_pausedRestart;
+    static constexpr qint64 kRestartLandedMs = 1500;
+    static constexpr int kMaxReportsBeforePause = 12;
     std::atomic<int> m_generation{0}; // events of a closed player are ignored
 };

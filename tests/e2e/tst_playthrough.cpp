@@ -1,12 +1,14 @@
 // A mixed list played through in the real window under Xvfb, with the real engines: every end is reached by
 // playing. H.264 MP4 with GPS, HEVC transport stream, HEVC 'hvc1' MP4 with GPS, an MP4 whose records have no
 // fix, an MP4 without a 'gps ' index, H.264 MP4 with GPS; with repeat off (the last row ends and stays) and
-// on. While a clip plays, the panels paint only what changed; while it is paused, nothing paints.
+// on. While a clip plays, the panels paint only what changed; while it is paused, nothing paints. Once the
+// list has ended, a click on the seek bar and Space play on from there, in either engine.
 #include "AppDelegate.h"
 #include "AppManager.h"
 #include "CVDisplayViewController.h"
 #include "CVWindowController.h"
 #include "CustomGsensorView.h"
+#include "MyCustomSlider.h"
 #include "PlatformEngine.h"
 #include "PlatformVideoSurface.h"
 #include "PlayListModel.h"
@@ -17,9 +19,11 @@
 #include "VlcEngine.h"
 #include "VlcVideoSurface.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QListView>
 #include <QMap>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -139,6 +143,36 @@ private:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 40, rect.center().y()));
     }
 
+    // The picture area as the screen shows it.
+    QImage videoFrame() const {
+        VideoViewController* video = m_player->video();
+        const QPoint origin = video->mapToGlobal(QPoint(0, 0));
+        return video->screen()
+            ->grabWindow(0, origin.x(), origin.y(), video->width(),
+                         video->height() - video->controlView()->height())
+            .toImage();
+    }
+
+    // The picture once it has stopped changing.
+    QImage settledFrame() const {
+        QImage frame;
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                const QImage before = videoFrame();
+                QTest::qWait(300);
+                frame = videoFrame();
+                return frame == before;
+            },
+            15000);
+        return settled ? frame : QImage();
+    }
+
+    // Where the keyboard's keys go: the window's focus widget, as the window system delivers them.
+    static QWidget* keyTarget() {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? focus : QApplication::activeWindow();
+    }
+
     bool lastRowHasEnded() const {
         VideoViewController* video = m_player->video();
         return video->activeUrl() == std::optional<QUrl>(m_clips.last()) &&
@@ -249,6 +283,71 @@ private slots:
         QVERIFY2(recorder.paints.isEmpty(), qPrintable(recorder.names().join("; ")));
         QTest::keyClick(m_player->window(), Qt::Key_Space);
         QTRY_VERIFY(video->platformEngine()->isPlaying());
+    }
+
+    // At the end of the list the last clip stands on its last frame; a click on the seek bar and Space play
+    // on from there, and after the next end the play button plays it again: in either engine.
+    void seekAndPlayAfterTheListEnded_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("transportStream");
+        QTest::newRow("HEVC transport stream, VLC engine") << "last.ts" << true;
+        QTest::newRow("MP4, platform engine") << "last.mp4" << false;
+    }
+
+    void seekAndPlayAfterTheListEnded() {
+        QFETCH(QString, name);
+        QFETCH(bool, transportStream);
+        const int seconds = 6;
+        const QUrl clip =
+            m_player->clip(name,
+                           transportStream ? PlayerHarness::hevc(seconds) + QStringList{"-f", "mpegts"}
+                                           : PlayerHarness::h264(seconds),
+                           std::nullopt);
+        QSignalSpy opened(m_player->delegate(), &AppDelegate::openFinished);
+        m_player->delegate()->openUrls({clip}); // added as the last row, and it plays
+        QVERIFY(opened.wait(30000));
+        VideoViewController* video = m_player->video();
+        QTRY_COMPARE_WITH_TIMEOUT(video->activeUrl(), std::optional<QUrl>(clip), 20000);
+        QCOMPARE(video->isTSvideo(), transportStream);
+        PlaybackEngine* engine = transportStream ? static_cast<PlaybackEngine*>(video->vlcEngine())
+                                                 : static_cast<PlaybackEngine*>(video->platformEngine());
+        QCOMPARE(m_player->playlist()->selectIndex(), m_player->playlist()->model()->rowCount() - 1);
+        QSignalSpy ends(engine, &PlaybackEngine::endReached);
+        QTRY_VERIFY_WITH_TIMEOUT(ends.count() >= 1, 60000);
+        QTRY_VERIFY(!engine->isPlaying());
+        const QImage last = settledFrame();
+        QVERIFY(!last.isNull());
+        QCOMPARE(video->activeUrl(), std::optional<QUrl>(clip)); // the list ended on it
+        m_player->screenshot("playthrough", name + "-1-ended");
+
+        MyCustomSlider* slider = video->timeSlider();
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(qRound(slider->xOf(0.5)), slider->height() / 2));
+        QTRY_VERIFY2(std::abs(video->currentTime() - seconds / 2.0) <= 1.5,
+                     qPrintable(QString::number(video->currentTime())));
+        // It stands there, paused, with the picture of that place.
+        QTRY_VERIFY_WITH_TIMEOUT(videoFrame() != last, 10000);
+        const QImage seeked = settledFrame();
+        QVERIFY(!engine->isPlaying());
+        m_player->screenshot("playthrough", name + "-2-seeked");
+        QTest::keyClick(keyTarget(), Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(engine->isPlaying(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(videoFrame() != seeked, 10000);
+        // It plays on from there: the picture moves and the position passes the place it was sent to.
+        const QImage resumed = videoFrame();
+        QTRY_VERIFY_WITH_TIMEOUT(videoFrame() != resumed, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(video->currentTime() >= seconds / 2.0 + 1, 10000);
+        m_player->screenshot("playthrough", name + "-3-resumed");
+        QTRY_VERIFY_WITH_TIMEOUT(ends.count() >= 2, 30000);
+        QTRY_VERIFY(!engine->isPlaying());
+
+        // Ended again: the play button plays it again from the start.
+        const QImage again = settledFrame();
+        QTest::mouseClick(video->playButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(engine->isPlaying(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(videoFrame() != again, 10000);
+        QVERIFY2(video->currentTime() < seconds - 1, qPrintable(QString::number(video->currentTime())));
+        QTRY_VERIFY_WITH_TIMEOUT(ends.count() >= 3, 30000);
+        QCOMPARE(video->activeUrl(), std::optional<QUrl>(clip));
     }
 };
 
