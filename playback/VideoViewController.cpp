@@ -21,6 +21,7 @@
 #include "SpeedPlayerViewController.h"
 #include "SpeedUnits.h"
 #include "TimeFormatUtils.h"
+#include "UnplayableFiles.h"
 #include "VlcEngine.h"
 #include "VlcVideoSurface.h"
 #include "VoiceViewController.h"
@@ -43,6 +44,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStackedLayout>
 #include <QStandardPaths>
@@ -60,6 +62,12 @@ constexpr QSize kButtonIcon(24, 24);
 
 QString timeText(double seconds) {
     return TimeFormatUtils::stringFromSeconds(static_cast<std::int32_t>(seconds));
+}
+
+// What the error alert of a kind says (1 format, 2 damaged, 3 missing).
+QString failureText(int kind) {
+    static const char* const kKeys[] = {"不支持的格式视频", "文件已损坏", "文件不存在"};
+    return AppResources::localized(kKeys[std::clamp(kind, 1, 3) - 1]);
 }
 
 // The maker's pages, from the compiled-in links resource.
@@ -375,6 +383,7 @@ void VideoViewController::initAssetData(const QUrl& url) {
     m_clock.reset();
     m_reportedDuration = 0;
     m_isAddVideoFile = true;
+    m_openedByList = m_listAdvancing;
     m_endSent = false;
     const std::vector<MediaTrack> tracks = MediaTrackReader::tracks(MediaTrackReader::localPath(url));
     m_isTSvideo = MediaTrackReader::playsInVlcEngine(url, tracks);
@@ -408,6 +417,8 @@ void VideoViewController::initAssetData(const QUrl& url) {
 }
 
 void VideoViewController::engineStarted(double seconds) {
+    if (m_url)
+        UnplayableFiles::shared().setUnplayable(MyCache::fileKey(*m_url), false);
     m_playButton->setEnabled(true);
     m_reportedDuration = seconds;
     m_totalTimeField->setText(timeText(seconds));
@@ -440,7 +451,26 @@ int VideoViewController::alertKindFor(int engineKind) const {
 }
 
 void VideoViewController::engineFailed(int kind) {
-    playFaire(alertKindFor(kind));
+    const int alertKind = alertKindFor(kind);
+    if (m_url)
+        UnplayableFiles::shared().setUnplayable(MyCache::fileKey(*m_url), true);
+    // Nothing of the file before stays on the panels as if it were this one's.
+    reportDuration(0);
+    if (m_openedByList)
+        skipUnplayable(alertKind);
+    else
+        playFaire(alertKind); // the user chose it: the alert says why nothing plays
+}
+
+void VideoViewController::skipUnplayable(int kind) {
+    const QString name = m_url ? m_url->fileName() : QString();
+    const QString reason = failureText(kind);
+    qCInfo(lcKestrun).noquote() << "skipped" << name << reason;
+    m_logoImage->show();
+    showNotice(tr("%1 could not be played: %2").arg(name, reason));
+    // The next row, once: a list of such files ends at its last row (and repeat does not try one again).
+    const QScopedValueRollback<bool> advancing(m_listAdvancing, true);
+    videoEndDelegate.playNext(true);
 }
 
 void VideoViewController::enginePosition(double seconds) {
@@ -709,6 +739,7 @@ void VideoViewController::reportTime(double seconds) {
 }
 
 void VideoViewController::reportEnd() {
+    const QScopedValueRollback<bool> advancing(m_listAdvancing, true); // what the list opens now is its own
     videoEndDelegate.videoEnd();
 }
 
@@ -779,10 +810,8 @@ void VideoViewController::StopVideo() {
 }
 
 void VideoViewController::playFaire(int kind) {
-    static const char* const kKeys[] = {"不支持的格式视频", "文件已损坏", "文件不存在"};
     m_logoImage->show();
-    auto* alert = new QMessageBox(QMessageBox::Warning, AppResources::displayName(),
-                                  AppResources::localized(kKeys[std::clamp(kind, 1, 3) - 1]),
+    auto* alert = new QMessageBox(QMessageBox::Warning, AppResources::displayName(), failureText(kind),
                                   QMessageBox::NoButton, window());
     if (m_url)
         alert->setInformativeText(m_url->isLocalFile() ? QDir::toNativeSeparators(m_url->toLocalFile())

@@ -164,6 +164,8 @@ private:
     void engineStarted(double duration);
     void engineDurationChanged(double duration);
     void engineFailed(int kind);
+    // A file the list opened on its own could not be played: said over the picture, and the list goes on.
+    void skipUnplayable(int kind);
     void enginePosition(double seconds);
     void engineTimeReport(double seconds);
     void showTime(double seconds);
@@ -189,6 +191,8 @@ private:
     bool m_isTSvideo = false;
     bool m_isAddVideoFile = false;
     bool m_endSent = false;
+    bool m_listAdvancing = false; // the list is opening the next file on its own (at an end or a failure)
+    bool m_openedByList = false;  // the file was opened that way, not chosen by the user
     double m_currentRate = 1.0;
     double m_reportedDuration = 0;
     std::optional<QUrl> m_url;

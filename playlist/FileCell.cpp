@@ -95,8 +95,16 @@ void FileCell::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
     QFont name = option.font;
     name.setBold(marked);
     painter->setFont(name);
-    painter->setPen(option.palette.color(QPalette::Text));
-    const QRect nameRect = text.adjusted(0, 0, -recordedWidth, 0);
+    QRect nameRect = text.adjusted(0, 0, -recordedWidth, 0);
+    const bool unplayable = index.data(PlayListModel::UnplayableRole).toBool();
+    if (unplayable) {
+        // A file that could not be played: a warning sign before its name, which is muted.
+        const QString sign = QStringLiteral("\u26A0");
+        painter->setPen(kNoGps);
+        painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter, sign);
+        nameRect.setLeft(nameRect.left() + QFontMetrics(name).horizontalAdvance(sign) + 6);
+    }
+    painter->setPen(unplayable ? kMuted : option.palette.color(QPalette::Text));
     painter->drawText(
         nameRect, Qt::AlignLeft | Qt::AlignVCenter,
         QFontMetrics(name).elidedText(index.data().toString(), Qt::ElideMiddle, nameRect.width()));
@@ -120,9 +128,9 @@ void FileCell::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
         painter->setPen(Qt::black);
         painter->drawText(badge, Qt::AlignCenter, count);
     }
-    painter->setPen(index.data(PlayListModel::HasGpsRole).toBool() ? kHasGps : kNoGps);
+    painter->setPen(index.data(PlayListModel::HasGpsRole).toBool() && !unplayable ? kHasGps : kNoGps);
     painter->drawText(details, Qt::AlignRight | Qt::AlignVCenter,
-                      index.data(PlayListModel::GpsRole).toString());
+                      unplayable ? tr("could not be played") : index.data(PlayListModel::GpsRole).toString());
 
     const QRect button = deleteButtonRect(r);
     painter->setPen(QPen(kMuted, 1.6));

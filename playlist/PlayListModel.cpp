@@ -5,8 +5,20 @@
 #include "NumberText.h"
 #include "SpeedUnits.h"
 #include "TimeFormatUtils.h"
+#include "UnplayableFiles.h"
 
 #include <QUrl>
+
+PlayListModel::PlayListModel(QObject* parent)
+    : QAbstractListModel(parent) {
+    connect(&UnplayableFiles::shared(), &UnplayableFiles::changed, this, [this](const QString& key) {
+        for (std::size_t row = 0; row < m_list.size(); ++row) {
+            if (m_list[row].path() == key)
+                emit dataChanged(index(static_cast<int>(row)), index(static_cast<int>(row)),
+                                 {UnplayableRole, Qt::ToolTipRole});
+        }
+    });
+}
 
 void PlayListModel::setPlayList(PlayList list, qint64 markedRow) {
     beginResetModel();
@@ -110,6 +122,8 @@ QVariant PlayListModel::data(const QModelIndex& index, int role) const {
             lines.append(tr("Recorded %1").arg(recorded));
         if (body.fileTime && !body.fileTime->isEmpty())
             lines.append(tr("Added %1").arg(*body.fileTime));
+        if (UnplayableFiles::shared().contains(entry.path().value_or(QString())))
+            lines.append(tr("Could not be played"));
         return lines.join('\n');
     }
     case KeyRole:
@@ -141,6 +155,8 @@ QVariant PlayListModel::data(const QModelIndex& index, int role) const {
             return m_folded.contains(entry.path().value_or(QString()));
         return tripHeaderText(*trip, AppManager::sharedManager().speedType());
     }
+    case UnplayableRole:
+        return UnplayableFiles::shared().contains(entry.path().value_or(QString()));
     case MarkedRole:
         return index.row() == m_marked;
     case SelectedRole:

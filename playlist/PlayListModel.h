@@ -10,7 +10,7 @@
 
 // The play list's rows for the table: file name (the key's last component, unescaped), time, size
 // ("%.1fM"), how much of a GPS track the file has, when it was recorded, and whether the row is the marked
-// one.
+// one, and whether it could not be played in this run.
 class PlayListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -27,10 +27,11 @@ public:
         // On the first row of a trip (see PlayListTrips): the trip's heading ("Trip · 3 clips · 9:00 ·
         // 4.2 km"), and whether its other rows are folded away. Absent on every other row.
         TripHeaderRole,
-        TripCollapsedRole
+        TripCollapsedRole,
+        UnplayableRole // the file could not be played in this run (see UnplayableFiles)
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    explicit PlayListModel(QObject* parent = nullptr);
 
     void setPlayList(PlayList list, qint64 markedRow);
     // The rows the user selected (for export and removal), shown highlighted.

@@ -3,6 +3,7 @@
 // fix, an MP4 without a 'gps ' index, H.264 MP4 with GPS; with repeat off (the last row ends and stays) and
 // on. While a clip plays, the panels paint only what changed; while it is paused, nothing paints. Once the
 // list has ended, a click on the seek bar and Space play on from there, in either engine.
+// Files that cannot be played are skipped while the list plays on by itself.
 #include "AppDelegate.h"
 #include "AppManager.h"
 #include "CVDisplayViewController.h"
@@ -20,9 +21,12 @@
 #include "VlcVideoSurface.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QListView>
 #include <QMap>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -171,6 +175,15 @@ private:
     static QWidget* keyTarget() {
         QWidget* focus = QApplication::focusWidget();
         return focus ? focus : QApplication::activeWindow();
+    }
+
+    // An alert box of the window, if one is shown.
+    static QMessageBox* shownAlert() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                return box;
+        }
+        return nullptr;
     }
 
     bool lastRowHasEnded() const {
@@ -348,6 +361,85 @@ private slots:
         QVERIFY2(video->currentTime() < seconds - 1, qPrintable(QString::number(video->currentTime())));
         QTRY_VERIFY_WITH_TIMEOUT(ends.count() >= 3, 30000);
         QCOMPARE(video->activeUrl(), std::optional<QUrl>(clip));
+    }
+
+    // Played through, a list skips the files that cannot be played, says so over the picture and on their
+    // rows, and goes on; no box waits. A list that ends on such a file ends there, once, and the panel does
+    // not keep the time of the file before it. A click on such a row still shows the alert.
+    void unplayableFilesAreSkippedWhileTheListPlaysOn() {
+        QVERIFY(AppManager::sharedManager().playType() == 0);
+        const QUrl good = m_player->clip("good-a.mp4", PlayerHarness::h264(3), std::nullopt);
+        const QUrl whole = m_player->clip("whole.mp4", PlayerHarness::h264(3), std::nullopt);
+        const QUrl truncated = QUrl::fromLocalFile(m_player->mediaPath("truncated.mp4"));
+        QVERIFY(QFile::copy(whole.toLocalFile(), truncated.toLocalFile()));
+        QFile cut(truncated.toLocalFile());
+        QVERIFY(cut.resize(cut.size() * 2 / 3)); // the index at the end is cut away
+        const QUrl empty = QUrl::fromLocalFile(m_player->mediaPath("empty.mp4"));
+        QFile emptyFile(empty.toLocalFile());
+        QVERIFY(emptyFile.open(QIODevice::WriteOnly));
+        emptyFile.close();
+        const QUrl text = QUrl::fromLocalFile(m_player->mediaPath("notes.mp4"));
+        QFile textFile(text.toLocalFile());
+        QVERIFY(textFile.open(QIODevice::WriteOnly) && textFile.write("Shopping list: milk, bread.\n") > 0);
+        textFile.close();
+        const QUrl other = m_player->clip("good-b.mp4", PlayerHarness::h264(3), std::nullopt);
+        const QUrl lastText = QUrl::fromLocalFile(m_player->mediaPath("readme.mp4"));
+        QVERIFY(QFile::copy(text.toLocalFile(), lastText.toLocalFile()));
+        const QList<QUrl> list{good, truncated, empty, text, other, lastText};
+        const QList<bool> playable{true, false, false, false, true, false};
+
+        VideoViewController* video = m_player->video();
+        PlayListViewController* playlist = m_player->playlist();
+        const int first = playlist->model()->rowCount();
+        Watcher watcher(*m_player);
+        QSignalSpy alerts(video, &VideoViewController::alertShown);
+        QSignalSpy opened(m_player->delegate(), &AppDelegate::openFinished);
+        m_player->delegate()->openUrls(list); // the first plays, then the list plays on by itself
+        QVERIFY(opened.wait(30000));
+        QCOMPARE(playlist->model()->rowCount(), first + list.size());
+        const int last = first + static_cast<int>(list.size()) - 1;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            video->activeUrl() == std::optional<QUrl>(lastText) &&
+                playlist->timeText()->text() == "00:00 / 00:00",
+            qPrintable(watcher.played.join(", ") + " | " + playlist->timeText()->text()), 60000);
+        m_player->screenshot("playthrough", "unplayable-list-ended");
+        // Each playable file played to its end and showed its picture; no box waited on the way.
+        for (const QUrl& file : {good, other}) {
+            QVERIFY2(watcher.pictured.contains(file.fileName()), qPrintable(file.fileName()));
+            QVERIFY2(watcher.panelTimes.value(file.fileName()).contains("00:02 / 00:03"),
+                     qPrintable(file.fileName()));
+        }
+        QCOMPARE(alerts.count(), 0);
+        QVERIFY(!shownAlert());
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        // The rows say which files could not be played; the notice names the last of them.
+        for (int i = 0; i < list.size(); ++i) {
+            const QModelIndex row = playlist->model()->index(first + i, 0);
+            QCOMPARE(row.data(PlayListModel::UnplayableRole).toBool(), !playable[i]);
+        }
+        QVERIFY(video->noticeLabel()->isVisible());
+        QVERIFY2(video->noticeLabel()->text().contains("readme.mp4"),
+                 qPrintable(video->noticeLabel()->text()));
+        // The list ends on its last row and stays there: every file was tried once.
+        QCOMPARE(playlist->selectIndex(), last);
+        const QStringList played = watcher.played;
+        QTest::qWait(1500);
+        QCOMPARE(watcher.played, played);
+        QCOMPARE(played.count(good.fileName()), 1);
+        QCOMPARE(played.count(other.fileName()), 1);
+        QCOMPARE(video->activeUrl(), std::optional<QUrl>(lastText));
+
+        // Chosen by the user, such a file gets the alert, and nothing else plays.
+        clickRow(first + 1);
+        QTRY_COMPARE(alerts.count(), 1);
+        QMessageBox* alert = nullptr;
+        QTRY_VERIFY((alert = shownAlert()) != nullptr);
+        QCOMPARE(alert->text(), QString("The file is damaged."));
+        m_player->screenshot("playthrough", "unplayable-clicked");
+        QTest::mouseClick(alert->buttons().value(0), Qt::LeftButton);
+        QTRY_VERIFY(!shownAlert());
+        QCOMPARE(video->activeUrl(), std::optional<QUrl>(truncated));
+        QCOMPARE(playlist->selectIndex(), first + 1);
     }
 };
 
