@@ -10,6 +10,7 @@
 #include "AppUserDefaults.h"
 #include "BatchWorker.h"
 #include "CVWindowController.h"
+#include "ExportFileName.h"
 #include "ExtractorCommand.h"
 #include "MyCache.h"
 #include "NotificationCenter.h"
@@ -30,6 +31,8 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QtDebug>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -218,7 +221,22 @@ void AppDelegate::applicationDidFinishLaunching(const QList<QUrl>& files) {
     showViewMenuTicks();
     if (m_playerName)
         m_playerName->setText(kPlayerName);
+    if (files.isEmpty())
+        resumeLastFile();
     openLocalUrls(files);
+}
+
+void AppDelegate::resumeLastFile() {
+    // The file that played at the last quit, paused where it was, when it is still listed.
+    SettingsStore& store = SettingsStore::shared();
+    const QString key = store.stringValue(SettingsKeys::kPlayingKey);
+    const auto list = MyCache::playList();
+    if (key.isEmpty() || !list || std::none_of(list->begin(), list->end(), [&key](const PlayListEntry& row) {
+            return row.path() == key;
+        }))
+        return;
+    if (PlaybackControl* video = AppLinks::shared().videoVC())
+        video->resumeFileAt(key, std::max(0.0, store.value(SettingsKeys::kPlayingSeconds).toDouble()));
 }
 
 void AppDelegate::openFiles(const QStringList& files) {
@@ -390,12 +408,18 @@ void AppDelegate::exportTrack() {
         {"GPX (*.gpx)", "KML (*.kml)", "CSV (*.csv)", "GeoJSON (*.geojson)", "Events CSV (*.csv)"});
     dialog->setDefaultSuffix("gpx");
     dialog->setOption(QFileDialog::DontUseNativeDialog, QGuiApplication::platformName() == "offscreen");
+    QStringList paths;
+    for (const QString& key : keys)
+        paths << MyCache::localPath(key);
+    dialog->setDirectory(ExportFileName::folder(paths));
+    dialog->selectFile(ExportFileName::suggested(paths));
     connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& filter) {
         dialog->setDefaultSuffix(filter.section("*.", 1).section(')', 0, 0));
     });
     connect(dialog, &QFileDialog::fileSelected, this, [this, keys, dialog](const QString& path) {
         // Re-reading the clips is extraction: it runs on the batch worker, never on the main thread.
         const QString filter = dialog->selectedNameFilter();
+        ExportFileName::remember(path);
         QPointer<AppDelegate> self(this);
         BatchWorker::shared().enqueue([self, keys, path, filter] {
             QString error;

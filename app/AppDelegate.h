@@ -80,6 +80,8 @@ signals:
     void openFinished();
 
 private:
+    // Opens the file that played at the last quit, paused at its second, when it is still listed.
+    void resumeLastFile();
     // The View menu's ticks from the settings in force.
     void showViewMenuTicks();
     void applicationStateChanged(Qt::ApplicationState state);

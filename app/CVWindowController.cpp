@@ -4,10 +4,15 @@
 #include "AppDelegate.h"
 #include "AppResources.h"
 #include "CVLayoutViewController.h"
+#include "MyCache.h"
 #include "NotificationCenter.h"
 #include "NotificationNames.h"
+#include "SettingsKeys.h"
+#include "SettingsStore.h"
 #include "StoreNoticeBar.h"
 #include "UndoNoticeBar.h"
+#include "VideoViewController.h"
+#include "WindowMemory.h"
 
 #include <QCloseEvent>
 #include <QResizeEvent>
@@ -50,14 +55,31 @@ CVWindowController::CVWindowController(QWidget* parent)
     } else {
         resize(kWidth, kHeight);
     }
+    WindowMemory::restore(*this, splitters());
     if (AppDelegate* app = AppDelegate::instance())
         app->setWindowVC(this);
+}
+
+QList<QSplitter*> CVWindowController::splitters() const {
+    return {m_content->globalSplitView(), m_content->leftSplitView(), m_content->rightSplitView()};
 }
 
 void CVWindowController::closeEvent(QCloseEvent* event) {
     if (!StoreNoticeBar::confirmQuit(this)) {
         event->ignore();
         return;
+    }
+    // Closing the window ends the player (Quit and a termination signal close it too): it keeps its look
+    // and the place of the file that plays for the next start.
+    WindowMemory::save(*this, splitters());
+    SettingsStore& store = SettingsStore::shared();
+    const VideoViewController* video = m_content->videoVC();
+    if (const std::optional<QUrl> url = video ? video->activeUrl() : std::nullopt) {
+        store.setValue(SettingsKeys::kPlayingKey, MyCache::fileKey(*url));
+        store.setValue(SettingsKeys::kPlayingSeconds, video->currentTime());
+    } else {
+        store.remove(SettingsKeys::kPlayingKey);
+        store.remove(SettingsKeys::kPlayingSeconds);
     }
     QMainWindow::closeEvent(event);
 }

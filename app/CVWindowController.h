@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
 #include <QRect>
 #include <QSize>
 
 class CVLayoutViewController;
+class QSplitter;
 class StoreNoticeBar;
 
 // The main window: geometry, title, and its full-screen and resize events as notifications.
@@ -30,6 +32,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The split views whose positions are kept between runs: the global one, then left and right.
+    QList<QSplitter*> splitters() const;
+
     CVLayoutViewController* m_content = nullptr;
     StoreNoticeBar* m_notices = nullptr;
     bool m_fullScreen = false;

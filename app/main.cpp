@@ -101,7 +101,9 @@ int main(int argc, char** argv) {
     CVWindowController window;
     delegate.buildMenus(window.menuBar());
     QObject::connect(&instance, &SingleInstance::urlsReceived, &window, [&](const QList<QUrl>& received) {
-        window.showNormal();
+        // Back from the task bar as it was: a maximized window stays maximized.
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.show();
         window.raise();
         window.activateWindow();
         delegate.openLocalUrls(received);

@@ -539,60 +539,73 @@ void VideoViewController::jumpToEvent(bool next) {
     if (!m_url || !m_isAddVideoFile)
         return;
     const QString key = MyCache::fileKey(*m_url);
-    const double now = currentTime();
-    // In this clip: the next one a little ahead (not the one just jumped to), or the previous one at least
-    // a second and a half back, so that a second press goes on.
-    if (const auto events = MyCache::drivingEvents(key)) {
-        if (next) {
-            for (const DrivingEvent& event : *events) {
-                if (double(event.second) > now + 0.5) {
-                    setCurrentTime(double(event.second));
-                    return;
-                }
-            }
-        } else {
-            for (auto it = events->rbegin(); it != events->rend(); ++it) {
-                if (double(it->second) < now - 1.5) {
-                    setCurrentTime(double(it->second));
-                    return;
-                }
-            }
-        }
-    }
-    // Else in the clips after (before) it in the list: its first (last) event.
     const auto list = MyCache::playList();
     if (!list)
         return;
-    const auto count = static_cast<qint64>(list->size());
-    qint64 row = -1;
-    for (qint64 i = 0; i < count; ++i) {
-        if (list->at(static_cast<std::size_t>(i)).path() == key)
-            row = i;
+    // Every clip's event seconds, in list order.
+    std::vector<std::vector<double>> events;
+    std::vector<QString> keys;
+    std::optional<std::size_t> row;
+    for (const PlayListEntry& entry : *list) {
+        const QString other = entry.path().value_or(QString());
+        if (other == key)
+            row = keys.size();
+        keys.push_back(other);
+        std::vector<double>& seconds = events.emplace_back();
+        if (const auto found = MyCache::drivingEvents(other)) {
+            for (const DrivingEvent& event : *found)
+                seconds.push_back(double(event.second));
+        }
+        std::sort(seconds.begin(), seconds.end());
     }
-    if (row < 0)
+    if (!row)
         return;
-    for (qint64 i = next ? row + 1 : row - 1; i >= 0 && i < count; i += next ? 1 : -1) {
-        const QString other = list->at(static_cast<std::size_t>(i)).path().value_or(QString());
-        const auto events = MyCache::drivingEvents(other);
-        if (!events || events->empty())
-            continue;
-        playFileAt(other, double(next ? events->front().second : events->back().second));
+    const auto stop = EventNavigator::step(events, *row, position(), next);
+    if (!stop)
         return;
-    }
+    // A paused file stays paused, in this clip and in another one.
+    const bool paused = !engine()->isPlaying();
+    if (stop->clip == *row)
+        seekKeepingState(stop->second, paused);
+    else
+        openFileAt(keys[stop->clip], stop->second, paused);
 }
 
 void VideoViewController::playFileAt(const QString& key, double second) {
+    openFileAt(key, second, false);
+}
+
+void VideoViewController::resumeFileAt(const QString& key, double second) {
+    openFileAt(key, second, true);
+}
+
+void VideoViewController::openFileAt(const QString& key, double second, bool paused) {
     if (m_url && m_isAddVideoFile && MyCache::fileKey(*m_url) == key) {
         setCurrentTime(second);
         return;
     }
     close();
+    m_nextStart = NextStart{second, paused}; // taken by the open, applied once the engine has started
     initAssetData(QUrl(key));
-    m_pendingSeek = second; // applied once the engine has started the file
     if (PlayListControl* playlist = AppLinks::shared().playlistVC())
         playlist->followPlayingFile(key);
     if (AppController* app = AppLinks::shared().appController())
         app->activeCurrentPlayFile(key);
+}
+
+double VideoViewController::position() const {
+    // The VLC engine's own time is exact (its reports are rounded) and holds a seek it has not made yet.
+    if (m_isTSvideo)
+        return currentTime();
+    return m_clock.lastReported().value_or(currentTime());
+}
+
+void VideoViewController::seekKeepingState(double seconds, bool paused) {
+    if (!m_isAddVideoFile || !engine()->hasFile())
+        return;
+    if (paused && m_isTSvideo)
+        m_vlc->keepPausedOnNextSeek(); // the VLC engine plays on after a jump otherwise
+    setCurrentTime(seconds);
 }
 
 void VideoViewController::setInPoint() {

@@ -77,9 +77,15 @@ public:
     void toggleVideoFullScreen() override;
     void togglePlayPause() override;
     void addPlaybackActions(const QList<QAction*>& actions) override;
+    void changeVolumeBy(double step) override;
+    void toggleMute() override;
+    void stepRate(int direction) override;
+    void toggleRepeat() override;
+    static constexpr double kUnmuteVolume = 0.5; // M on a volume that was never set
     void saveSnapshot() override;
     void jumpToEvent(bool next) override;
     void playFileAt(const QString& key, double second) override;
+    void resumeFileAt(const QString& key, double second) override;
     void setInPoint() override;
     void setOutPoint() override;
     void saveClip() override;

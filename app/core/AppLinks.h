@@ -39,12 +39,21 @@ public:
     // Plays the listed file from a second of it (a click on its route): the file that plays seeks there,
     // another one starts there and becomes the active one.
     virtual void playFileAt(const QString& key, double second) = 0;
+    // Opens the listed file paused at a second of it and makes it the active one (the file that played when
+    // the player was last quit).
+    virtual void resumeFileAt(const QString& /*key*/, double /*second*/) {}
     // The in and out points of the part Save Clip keeps (at the position that shows), and the save itself.
     virtual void setInPoint() = 0;
     virtual void setOutPoint() = 0;
     virtual void saveClip() = 0;
     // Saves the picture that shows, at the video's own size, as PNG (with a caption when that is on).
     virtual void saveSnapshot() = 0;
+    // The volume by a step (0 to 1, negative: down), muted and back, the playback rate one step faster
+    // (+1), slower (-1) or back to normal (0), and repeat of the clip on or off.
+    virtual void changeVolumeBy(double /*step*/) {}
+    virtual void toggleMute() {}
+    virtual void stepRate(int /*direction*/) {}
+    virtual void toggleRepeat() {}
     // The playback menu's commands, so that their keys also work in the video's own full-screen window.
     virtual void addPlaybackActions(const QList<QAction*>& actions) = 0;
 };

@@ -19,4 +19,11 @@ inline constexpr const char* kEventLateralG = "eventLateralG";          // g, sh
 inline constexpr const char* kEventImpactG = "eventImpactG";            // g away from 1 g, impacts
 inline constexpr const char* kEventAxisJumpG = "eventAxisJumpG";        // g on one axis in a second
 inline constexpr const char* kRouteSpeedColours = "routeSpeedColours";  // boolean; absent: false
+// The main window between runs: its geometry as Qt saves it and its split views' states, each in base64.
+inline constexpr const char* kWindowGeometry = "windowGeometry";   // text
+inline constexpr const char* kWindowSplitters = "windowSplitters"; // list of texts: global, left, right
+// The playing row's place at quit: the second it had reached, put back (paused) at the next start.
+inline constexpr const char* kPlayingSeconds = "playingSeconds"; // real; with "playingKey"
+inline constexpr const char* kPlayingKey = "playingKey";         // the row's file key
+inline constexpr const char* kExportFolder = "exportFolder"; // text: the folder Export Track used last
 } // namespace SettingsKeys

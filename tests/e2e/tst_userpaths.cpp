@@ -150,7 +150,9 @@ private slots:
 
     void openAClipThroughTheDialog() {
         QPointer<QFileDialog> dialog;
-        connect(m_player->delegate(), &AppDelegate::openDialogShown, this,
+        // The connection goes with this function's `dialog` (a later dialog must not write to it).
+        QObject context;
+        connect(m_player->delegate(), &AppDelegate::openDialogShown, &context,
                 [&dialog](QWidget* d) { dialog = qobject_cast<QFileDialog*>(d); });
         QSignalSpy opened(m_player->delegate(), &AppDelegate::openFinished);
         QTest::keyClick(m_player->window(), Qt::Key_O, Qt::ControlModifier);
@@ -552,6 +554,60 @@ private slots:
             };
             QTRY_VERIFY_WITH_TIMEOUT(centredOnCar(), 5000);
         }
+    }
+
+    // Export Track offers the chosen clips' name (first – last for several) in their folder, and opens in
+    // the folder of the last export the next time.
+    void exportOffersTheClipsNameAndRemembersTheFolder() {
+        QListView* view = playlist()->tableView();
+        const auto clipCentre = [view](int row) {
+            const QModelIndex index = view->model()->index(row, 0);
+            view->scrollTo(index);
+            return FileCell::clipRect(view->visualRect(index), index).center();
+        };
+        const auto exportDialog = [this] {
+            QPointer<QFileDialog> dialog;
+            auto connection = connect(m_player->delegate(), &AppDelegate::openDialogShown, this,
+                                      [&dialog](QWidget* d) { dialog = qobject_cast<QFileDialog*>(d); });
+            m_player->window()
+                ->activateWindow(); // back from the last dialog: the menu's keys are the window's
+            if (!QTest::qWaitForWindowActive(m_player->window()))
+                return dialog;
+            QTest::keyClick(m_player->window(), Qt::Key_E, Qt::ControlModifier);
+            if (!QTest::qWaitFor([&dialog] { return dialog && dialog->isVisible(); }, 10000))
+                dialog = nullptr;
+            disconnect(connection);
+            return dialog;
+        };
+        const int first = rowOf(m_trip[0]);
+        const int last = rowOf(m_trip[2]);
+        QVERIFY(first >= 0 && last > first);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, clipCentre(last));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, clipCentre(first));
+        QPointer<QFileDialog> dialog = exportDialog();
+        QVERIFY(dialog);
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(name);
+        QCOMPARE(name->text(), QString("trip 1 – trip 3"));
+        QCOMPARE(QDir(dialog->directory()).canonicalPath(),
+                 QFileInfo(m_trip[0].toLocalFile()).dir().canonicalPath());
+        m_player->screenshot("userpaths", "9-export-offers-the-trip");
+        // Saved elsewhere: the name is typed with its folder.
+        const QString elsewhere = m_player->mediaPath("exports");
+        QVERIFY(QDir().mkpath(elsewhere));
+        name->clear();
+        QTest::keyClicks(name, elsewhere + "/drive");
+        QTest::keyClick(name, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(elsewhere + "/drive.gpx").size() > 0, 20000);
+
+        // One clip: its own name, in the folder used last.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, clipCentre(rowOf(m_trip[1])));
+        dialog = exportDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLineEdit*>("fileNameEdit")->text(), QString("trip 2"));
+        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(elsewhere).canonicalPath());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
     }
 };
 

@@ -2,15 +2,20 @@
 // screen, the main window closed from the window manager, another program used, then a click on the video
 // makes the player the active program again and brings its main window back.
 #include "AppDelegate.h"
+#include "CVLayoutViewController.h"
 #include "CVWindowController.h"
+#include "PlatformEngine.h"
+#include "PlayListViewController.h"
 #include "PlayerHarness.h"
 #include "VideoViewController.h"
 
 #include <QApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSplitter>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -116,6 +121,80 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(qApp->applicationState(), Qt::ApplicationActive, 20000);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         m_player->screenshot("window-reopen", "shown-again");
+    }
+
+    // The window resized and moved, a split view dragged, the clip paused at a second, the window closed
+    // from the window manager: the next start shows them as they were left, the clip paused at its second.
+    void theNextStartShowsTheWindowAndTheClipAsTheyWereLeft() {
+        CVWindowController* window = m_player->window();
+        VideoViewController* video = m_player->video();
+        const std::optional<QUrl> clip = video->activeUrl();
+        QVERIFY(clip);
+        if (m_other) {
+            m_other->terminate();
+            m_other->waitForFinished(5000);
+        }
+        // Out of the video's full screen: its window brought forward, then Escape.
+        QCOMPARE(QProcess::execute("xdotool", {"windowactivate", "--sync", QString::number(video->winId())}),
+                 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == video, 20000);
+        QCOMPARE(QProcess::execute("xdotool", {"key", "Escape"}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!video->isOtherOne(), 20000);
+        const QString id = QString::number(window->winId());
+        QCOMPARE(QProcess::execute("xdotool", {"windowactivate", "--sync", id}), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool({"getactivewindow"}), id, 20000); // the window manager's focus
+        QCOMPARE(
+            QProcess::execute("xdotool", {"windowsize", id, "1200", "760", "windowmove", id, "60", "50"}), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(window->size(), QSize(1200, 760), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(window->frameGeometry().topLeft() == QPoint(60, 50) ||
+                                     window->geometry().topLeft() == QPoint(60, 50),
+                                 20000);
+        const QRect placed = window->geometry();
+        // The split between the video and the map dragged 120 pixels to the right.
+        QSplitter* split = m_player->content()->globalSplitView();
+        const int videoWidth = split->sizes().value(0);
+        const QPoint handle = split->handle(1)->mapToGlobal(split->handle(1)->rect().center());
+        const auto mouse = [](const QStringList& arguments) {
+            return QProcess::execute("xdotool", arguments) == 0;
+        };
+        QVERIFY(mouse({"mousemove", QString::number(handle.x()), QString::number(handle.y())}));
+        QTRY_VERIFY(split->handle(1)->underMouse());
+        QVERIFY(mouse({"mousedown", "1"}));
+        for (int dx = 20; dx <= 120; dx += 20) {
+            QVERIFY(mouse({"mousemove", QString::number(handle.x() + dx), QString::number(handle.y())}));
+            QTest::qWait(50); // a person's drag, not a jump
+        }
+        QVERIFY(mouse({"mouseup", "1"}));
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(split->sizes().value(0) - (videoWidth + 120)) <= 2, 20000);
+        const QList<int> splitSizes = split->sizes();
+        // Paused (Space) a few seconds in.
+        QTRY_VERIFY_WITH_TIMEOUT(video->currentTime() >= 2, 20000);
+        QCOMPARE(QProcess::execute("xdotool", {"key", "space"}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!video->platformEngine()->isPlaying(), 20000);
+        const double second = video->currentTime();
+        m_player->screenshot("window-reopen", "before-closing");
+        // The video in full screen keeps the player going while the main window is closed (Alt+F4).
+        QCOMPARE(QProcess::execute("xdotool", {"key", "f"}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(video->isOtherOne() && QApplication::activeWindow() == video, 20000);
+        QCOMPARE(QProcess::execute("xdotool", {"key", "alt+Tab"}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == window, 20000);
+        QCOMPARE(QProcess::execute("xdotool", {"key", "alt+F4"}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);
+
+        // The next start, on the same store.
+        QTest::keyClick(video, Qt::Key_Escape);
+        m_player->stop();
+        m_player->start();
+        window = m_player->window();
+        video = m_player->video();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_COMPARE_WITH_TIMEOUT(window->geometry(), placed, 20000);
+        QCOMPARE(m_player->content()->globalSplitView()->sizes(), splitSizes);
+        QTRY_COMPARE_WITH_TIMEOUT(video->activeUrl(), clip, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(video->currentTime() - second) <= 1, 20000);
+        QVERIFY(!video->platformEngine()->isPlaying());
+        QCOMPARE(m_player->playlist()->selectIndex(), 0); // its row marked
+        m_player->screenshot("window-reopen", "next-start");
     }
 };
 
