@@ -42,6 +42,7 @@ AppDelegate* g_instance = nullptr;
 
 constexpr const char* kPlayerName = "Kestrun Player";
 constexpr int kQuitWriteTimeoutMs = 1000;
+constexpr double kVolumeKeyStep = 0.1; // a tenth of the volume slider per key press
 
 // What the open dialog offers: the files cameras write, and everything else.
 
@@ -156,6 +157,16 @@ void AppDelegate::buildMenus(QMenuBar* bar) {
     command(tr("Next Event"), QKeySequence(Qt::Key_N), [](PlaybackControl* v) { v->jumpToEvent(true); });
     command(tr("Previous Event"), QKeySequence(Qt::SHIFT | Qt::Key_N),
             [](PlaybackControl* v) { v->jumpToEvent(false); });
+    playback->addSeparator();
+    command(tr("Volume Up"), QKeySequence(Qt::CTRL | Qt::Key_Up),
+            [](PlaybackControl* v) { v->changeVolumeBy(kVolumeKeyStep); });
+    command(tr("Volume Down"), QKeySequence(Qt::CTRL | Qt::Key_Down),
+            [](PlaybackControl* v) { v->changeVolumeBy(-kVolumeKeyStep); });
+    command(tr("Mute"), QKeySequence(Qt::Key_M), [](PlaybackControl* v) { v->toggleMute(); });
+    command(tr("Faster"), QKeySequence(Qt::Key_BracketRight), [](PlaybackControl* v) { v->stepRate(1); });
+    command(tr("Slower"), QKeySequence(Qt::Key_BracketLeft), [](PlaybackControl* v) { v->stepRate(-1); });
+    command(tr("Normal Speed"), QKeySequence(Qt::Key_Backspace), [](PlaybackControl* v) { v->stepRate(0); });
+    command(tr("Repeat Clip"), QKeySequence(Qt::Key_R), [](PlaybackControl* v) { v->toggleRepeat(); });
     playback->addSeparator();
     command(tr("Save Snapshot"), QKeySequence(Qt::CTRL | Qt::Key_S),
             [](PlaybackControl* v) { v->saveSnapshot(); });

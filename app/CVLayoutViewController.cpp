@@ -83,11 +83,11 @@ CVLayoutViewController::CVLayoutViewController(QWidget* parent)
     fill(m_displayView, m_displayVC);
     fill(m_videoView, m_videoVC);
 
-    // Tab goes from the play list's buttons and rows to the video view (whose keys are Space and Escape),
-    // then to the map's button, and round to the play list. Set once the modules sit in their containers
-    // (a new parent re-links the focus chain).
+    // Tab goes from the play list's buttons and rows to the video view (whose keys are Space and Escape)
+    // and its transport bar, then to the map's button, and round to the play list. Set once the modules sit
+    // in their containers (a new parent re-links the focus chain).
     setTabOrder(m_playlistVC->tableView(), m_videoVC);
-    setTabOrder(m_videoVC, m_webVC->zoomInOutButton());
+    setTabOrder(m_videoVC->orderBarTabs(), m_webVC->zoomInOutButton());
 }
 
 bool CVLayoutViewController::implementsOperation(Operation) const {

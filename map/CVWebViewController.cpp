@@ -18,6 +18,8 @@
 #include "SettingsStore.h"
 #include "SpeedUnits.h"
 
+#include <QChildEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QStackedLayout>
@@ -155,6 +157,10 @@ void CVWebViewController::createWebView() {
     m_webview->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     m_webview->setContextMenuPolicy(Qt::NoContextMenu);
     m_webview->setAccessibleName(tr("Map"));
+    // The surface that takes the keys is a child the view makes when it first shows a page.
+    m_webview->installEventFilter(this);
+    for (QWidget* child : m_webview->findChildren<QWidget*>())
+        child->installEventFilter(this);
     if (g_interceptor)
         m_webview->page()->profile()->setUrlRequestInterceptor(g_interceptor);
     // The page reports clicks on the route through the web channel.
@@ -476,4 +482,20 @@ void CVWebViewController::resizeEvent(QResizeEvent* event) {
 void CVWebViewController::placeRecentreButton() {
     constexpr int kMargin = 10;
     m_zoomInOut->move(width() - m_zoomInOut->width() - kMargin, kMargin);
+}
+
+bool CVWebViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ChildAdded && watched == m_webview) {
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+            child->installEventFilter(this);
+    } else if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool arrow = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right ||
+                           key->key() == Qt::Key_Up || key->key() == Qt::Key_Down;
+        if (arrow && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            event->accept(); // delivered to the map as a key press
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

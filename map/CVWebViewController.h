@@ -100,6 +100,8 @@ signals:
     void pageFinished(bool ok);
 
 protected:
+    // The map's surface keeps its arrow keys (it pans): the window's playback keys do not take them.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -223,3 +223,7 @@ void PlatformEngine::userChangeVolume(double volume) {
     if (m_audio)
         m_audio->setVolume(m_volume);
 }
+
+void PlatformEngine::setVolume(double volume) {
+    userChangeVolume(volume); // the platform's volume follows the slider exactly
+}

@@ -40,6 +40,8 @@ public:
     virtual double setCurrentTime(double seconds) = 0;
     // A change of the volume slider, 0 to 1, by the engine's rule.
     virtual void userChangeVolume(double volume) = 0;
+    // Sets the volume at once (0 to 1), as the volume keys do.
+    virtual void setVolume(double volume) = 0;
 
 signals:
     // The file is ready and plays; its duration in seconds as this engine reports it (0 while unknown).

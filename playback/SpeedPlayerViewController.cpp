@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr double kRates[] = {4.0, 2.0, 1.0, 0.5, 0.25};
 }
@@ -19,6 +21,30 @@ double SpeedPlayerViewController::rateForTag(int tag) {
 
 QString SpeedPlayerViewController::pictureName(double rate) {
     return QString::fromStdString(NumberText::formatFixed(rate, 2));
+}
+
+int SpeedPlayerViewController::tagForRate(double rate) {
+    for (int tag = 1; tag <= 5; ++tag) {
+        if (kRates[tag - 1] == rate)
+            return tag;
+    }
+    return 3;
+}
+
+double SpeedPlayerViewController::steppedRate(double rate, int direction) {
+    // The rates run from fast (tag 1) to slow (tag 5).
+    const int tag = std::clamp(tagForRate(rate) + (direction > 0 ? -1 : 1), 1, 5);
+    return rateForTag(tag);
+}
+
+void SpeedPlayerViewController::storeChoice(int tag) {
+    AppManager::sharedManager().setSpeedPlay(tag);
+    SettingsStore::shared().setValue(SettingsKeys::kUserPlaySpeed, static_cast<float>(tag));
+}
+
+void SpeedPlayerViewController::markRate(double rate) {
+    for (QPushButton* button : m_buttons)
+        button->setChecked(rateForTag(button->property("tag").toInt()) == rate);
 }
 
 SpeedPlayerViewController::SpeedPlayerViewController(QWidget* parent)
@@ -65,8 +91,7 @@ void SpeedPlayerViewController::markTag(int tag) {
 
 void SpeedPlayerViewController::touchButtonSetSpeed(int tag) {
     const double rate = rateForTag(tag);
-    AppManager::sharedManager().setSpeedPlay(tag);
-    SettingsStore::shared().setValue(SettingsKeys::kUserPlaySpeed, static_cast<float>(tag));
+    storeChoice(tag);
     markTag(tag);
     QString title;
     for (QPushButton* button : m_buttons) {

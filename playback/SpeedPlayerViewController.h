@@ -17,10 +17,18 @@ public:
     // The rate of a button tag (1.0 for any other tag), and the name of its picture ("%.2f" of the rate).
     static double rateForTag(int tag);
     static QString pictureName(double rate);
+    // The tag of a rate (3, the tag of 1x, for a rate no button has).
+    static int tagForRate(double rate);
+    // The rate one button faster (direction > 0) or slower than `rate`; the fastest and slowest stay.
+    static double steppedRate(double rate, int direction);
+    // The speed chosen in this run, by its tag, and the stored "userPlaySpeed".
+    static void storeChoice(int tag);
 
     QList<QPushButton*> buttons() const { return m_buttons; }
     // The tags of the buttons that are on.
     QList<int> checkedTags() const;
+    // Marks the button of the rate in force (none when no button has it).
+    void markRate(double rate);
     // What a press of the button with this tag does.
     void touchButtonSetSpeed(int tag);
 

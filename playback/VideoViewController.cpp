@@ -5,6 +5,7 @@
 #include "AppResources.h"
 #include "AppUserDefaults.h"
 #include "DrivingEventStyle.h"
+#include "EventNavigator.h"
 #include "FrameSnapshot.h"
 #include "IncidentSaver.h"
 #include "MediaTrackReader.h"
@@ -150,7 +151,9 @@ QToolButton* VideoViewController::transportButton(const QString& picture, const 
     button->setIcon(QIcon(AppResources::picture(picture, kButtonIcon, devicePixelRatioF())));
     button->setToolTip(AppResources::localized(tooltipKey));
     button->setAccessibleName(AppResources::localized(tooltipKey));
-    button->setFocusPolicy(Qt::NoFocus); // keys stay with the video view
+    // In the Tab order, but a click leaves the focus where it was; the playback keys work wherever it is.
+    button->setFocusPolicy(Qt::TabFocus);
+    button->installEventFilter(this); // Return presses a focused button
     return button;
 }
 
@@ -160,6 +163,12 @@ void VideoViewController::buildTransportBar() {
     QPalette palette = m_controlView->palette();
     palette.setColor(QPalette::Window, Qt::black);
     m_controlView->setPalette(palette);
+    // A focus ring on the control that has the keyboard's focus; the loop button looks pressed while on.
+    m_controlView->setStyleSheet(
+        "QToolButton { border: 2px solid transparent; border-radius: 4px; padding: 1px; }"
+        "QToolButton:hover { background: rgba(255, 255, 255, 30); }"
+        "QToolButton:checked { background: rgba(255, 255, 255, 55); }"
+        "QToolButton:focus, QSlider:focus { border: 2px solid #4da3ff; border-radius: 4px; }");
     auto* bar = new QVBoxLayout(m_controlView);
     bar->setContentsMargins(10, 4, 10, 6);
     bar->setSpacing(2);
@@ -172,7 +181,7 @@ void VideoViewController::buildTransportBar() {
     m_timeSlider->setSingleStep(kSliderSteps / 100); // a wheel notch moves the knob by 3 %
     m_timeSlider->setPageStep(kSliderSteps / 10);
     m_timeSlider->setValue(0);
-    m_timeSlider->setFocusPolicy(Qt::NoFocus);
+    m_timeSlider->setFocusPolicy(Qt::TabFocus);
     m_timeSlider->setAccessibleName(tr("Position"));
     m_timeSlider->setStyleSheet(
         QString("QSlider::groove:horizontal { height: 2px; background: transparent; }"
@@ -213,9 +222,11 @@ void VideoViewController::buildTransportBar() {
     m_fullButton = transportButton("player_fullscreen", "全屏/退出全屏");
     m_fullButton->setCheckable(true);
     m_helpButton = new QToolButton(m_controlView);
+    m_helpButton->installEventFilter(this);
     m_helpButton->setText("?");
     m_helpButton->setAccessibleName(tr("Help"));
     m_settingsButton = new QToolButton(m_controlView);
+    m_settingsButton->installEventFilter(this);
     m_settingsButton->setText(AppResources::localized("设置"));
     m_settingsButton->setAccessibleName(AppResources::localized("设置"));
     m_currentTimeField->setAccessibleName(tr("Elapsed time"));
@@ -239,6 +250,20 @@ void VideoViewController::buildTransportBar() {
     connect(m_fullButton, &QToolButton::clicked, this, &VideoViewController::FullScreen);
     connect(m_helpButton, &QToolButton::clicked, this, &VideoViewController::helps);
     connect(m_settingsButton, &QToolButton::clicked, this, &VideoViewController::settings);
+    orderBarTabs();
+}
+
+QWidget* VideoViewController::orderBarTabs() {
+    // After the view, the bar's controls as they are seen: the seek bar above, then the buttons left to
+    // right.
+    QWidget* previous = this;
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             m_timeSlider, m_lasetButton, m_playButton, m_nextButton, m_voiceBtn, m_playSpeedButton,
+             m_loopButton, m_fullButton, m_helpButton, m_settingsButton}) {
+        setTabOrder(previous, control);
+        previous = control;
+    }
+    return previous;
 }
 
 void VideoViewController::buildPanels() {
@@ -374,7 +399,11 @@ void VideoViewController::initAssetData(const QUrl& url) {
     speedDelegate.dataLogicProcessOfViodePath(key);
 
     ++m_fileSerial;
+    const std::optional<NextStart> start = std::exchange(m_nextStart, std::nullopt);
     m_pendingSeek.reset();
+    m_pauseWhenPlaced = start && start->paused;
+    if (start)
+        m_pendingSeek = start->second;
     m_startSeek.reset();
     m_timeSlider->setMarks({});
     m_inPoint.reset();
@@ -490,6 +519,11 @@ void VideoViewController::enginePosition(double seconds) {
     }
     for (const double t : m_clock.advance(seconds))
         engineTimeReport(t);
+    // A file opened paused plays until the engine stands where it was opened at, then pauses there.
+    if (m_pauseWhenPlaced && !m_startSeek && !m_pendingSeek) {
+        m_pauseWhenPlaced = false;
+        engine()->pause();
+    }
 }
 
 void VideoViewController::engineTimeReport(double t) {
@@ -937,6 +971,7 @@ void VideoViewController::userChangeVolume(double volume) {
 void VideoViewController::playSpeedChange() {
     resetShowTimerTime();
     auto* speed = new SpeedPlayerViewController;
+    speed->markRate(m_currentRate); // the speed in force
     connect(speed, &SpeedPlayerViewController::currentSelectPlaySpeed, this,
             &VideoViewController::currentSelectPlaySpeed);
     auto* popover = new PopoverWindow(speed, true, this);
@@ -944,11 +979,50 @@ void VideoViewController::playSpeedChange() {
     popover->showNextTo(m_playSpeedButton);
 }
 
+// A choice in the popover is made: the popover goes away.
 void VideoViewController::currentSelectPlaySpeed(double rate, const QString&) {
+    applyRate(rate);
+    if (m_popover)
+        m_popover->close();
+}
+
+void VideoViewController::applyRate(double rate) {
     const QString name = SpeedPlayerViewController::pictureName(rate);
     m_playSpeedButton->setIcon(QIcon(AppResources::picture(name, QSize(40, 24), devicePixelRatioF())));
+    m_playSpeedButton->setAccessibleDescription(name + QStringLiteral("×"));
     engine()->setRate(static_cast<float>(rate));
     m_currentRate = rate;
+    SpeedPlayerViewController::storeChoice(SpeedPlayerViewController::tagForRate(rate));
+}
+
+void VideoViewController::stepRate(int direction) {
+    applyRate(direction == 0 ? 1.0 : SpeedPlayerViewController::steppedRate(m_currentRate, direction));
+}
+
+void VideoViewController::changeVolumeBy(double step) {
+    applyVolume(std::clamp(SettingsStore::shared().floatValue(SettingsKeys::kVolume) + step, 0.0, 1.0));
+}
+
+void VideoViewController::toggleMute() {
+    const double volume = SettingsStore::shared().floatValue(SettingsKeys::kVolume);
+    if (volume > 0) {
+        m_volumeBeforeMute = volume;
+        applyVolume(0);
+    } else {
+        applyVolume(m_volumeBeforeMute > 0 ? m_volumeBeforeMute : kUnmuteVolume);
+    }
+}
+
+void VideoViewController::applyVolume(double volume) {
+    // Rounded to hundredths, so that steps up and down come back to the same figures.
+    const double stored = std::round(volume * 100) / 100;
+    SettingsStore::shared().setValue(SettingsKeys::kVolume, static_cast<float>(stored));
+    showVolume(stored);
+    engine()->setVolume(stored);
+}
+
+void VideoViewController::toggleRepeat() {
+    m_loopButton->click(); // the button shows it and sets the play mode
 }
 
 void VideoViewController::filesListSortPlay() {
@@ -1020,6 +1094,21 @@ void VideoViewController::enterFullScreen() {
     m_isOtherOne = true;
     m_fullButton->setChecked(true);
     m_homeContainer = parentWidget();
+    // The controls Tab reaches just before and after the view and its bar (the chain also holds widgets
+    // that never take the focus, such as a list's scroll bars), to put them back between them.
+    const auto tabStop = [this](QWidget* w) {
+        return w != this && !isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible();
+    };
+    m_tabBefore = previousInFocusChain();
+    while (m_tabBefore && m_tabBefore != this && !tabStop(m_tabBefore))
+        m_tabBefore = m_tabBefore->previousInFocusChain();
+    m_tabAfter = nextInFocusChain();
+    while (m_tabAfter && m_tabAfter != this && !tabStop(m_tabAfter))
+        m_tabAfter = m_tabAfter->nextInFocusChain();
+    if (m_tabBefore == this)
+        m_tabBefore = nullptr;
+    if (m_tabAfter == this)
+        m_tabAfter = nullptr;
     layout()->removeWidget(m_controlView);
     setParent(nullptr, Qt::Window);
     showFullScreen();
@@ -1046,6 +1135,20 @@ void VideoViewController::leaveFullScreen() {
         if (QLayout* layout = m_homeContainer->layout())
             layout->addWidget(this);
         show();
+        // Back in the window's Tab order where it was, with the bar's controls after it.
+        if (m_tabBefore)
+            setTabOrder(m_tabBefore, this);
+        QWidget* last = orderBarTabs();
+        if (m_tabAfter && m_tabAfter != m_tabBefore)
+            setTabOrder(last, m_tabAfter);
+        // The full-screen window that had the focus is gone with it: the main window takes the focus back,
+        // so that keys, Tab and clicks work in it at once.
+        window()->raise();
+        window()->activateWindow();
+        // The window system may already have given it the focus when the full-screen window went, and then
+        // tells nobody: Qt is told here.
+        QApplication::setActiveWindow(window());
+        setFocus(Qt::OtherFocusReason);
     } else {
         showNormal();
     }
@@ -1062,6 +1165,15 @@ void VideoViewController::leaveFullScreen() {
 }
 
 bool VideoViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* button = qobject_cast<QToolButton*>(watched);
+        if (button && button->parentWidget() == m_controlView &&
+            (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            button->click();
+            return true;
+        }
+    }
     if (m_isOtherOne && event->type() == QEvent::MouseMove)
         starTimerShowControlView(); // and the event goes on
     return QWidget::eventFilter(watched, event);
@@ -1096,11 +1208,13 @@ void VideoViewController::keyPressEvent(QKeyEvent* event) {
     event->accept(); // keys end here
 }
 
+// Quick presses add up: each one goes on from the target of the last, which the clock reports at once,
+// not from the place the engine last reported. A paused file stays paused.
 void VideoViewController::seekRelative(double seconds) {
-    if (!m_isAddVideoFile)
+    if (!m_isAddVideoFile || !engine()->hasFile())
         return;
-    const double target = std::clamp(currentTime() + seconds, 0.0, std::max(0.0, duration()));
-    setCurrentTime(target);
+    const double target = std::clamp(position() + seconds, 0.0, std::max(0.0, duration()));
+    seekKeepingState(target, !engine()->isPlaying());
 }
 
 void VideoViewController::playAdjacentFile(bool next) {

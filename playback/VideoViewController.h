@@ -31,6 +31,9 @@ class QFrame;
 class VideoViewController : public QWidget, public CVModuleProtocol, public PlaybackControl {
     Q_OBJECT
 public:
+    // Puts the bar's controls in the Tab order right after the view, as they are seen (the seek bar, then
+    // the buttons left to right), and gives the last of them, after which Tab leaves the video.
+    QWidget* orderBarTabs();
     static constexpr int kAutoHideMs = 4000;
     static constexpr int kNoticeMs = 6000;                         // how long a notice over the picture stays
     static constexpr double kSpacingFactor = 0.034722222222222224; // 5/144 of the window width
@@ -161,10 +164,21 @@ private:
     void placeNotice();
     // The driving events of the file that plays, marked on the seek bar.
     void showEventMarks();
+    // Opens a listed file at a second of it, playing or paused (the file that plays seeks there).
+    void openFileAt(const QString& key, double second, bool paused);
+    // Seeks, leaving a paused file paused in either engine.
+    void seekKeepingState(double seconds, bool paused);
+    // Where playback stands as the modules last heard it: a seek's target at once, before the engine
+    // has reported it.
+    double position() const;
     void showInOut(); // the in and out points on the seek bar
     void startSave(const QString& source, const QString& target, double from, double to);
     // The volume button shows a muted speaker while the volume is 0 (as on a first run).
     void showVolume(double volume);
+    // The volume the controls and keys set: stored, shown on the button and given to the engine at once.
+    void applyVolume(double volume);
+    // The playback rate in force: the speed button's picture, the engine, the next files, the stored choice.
+    void applyRate(double rate);
     PlaybackEngine* engine() const;
     void connectEngine(PlaybackEngine* engine);
     void engineStarted(double duration);
@@ -218,6 +232,13 @@ private:
     QToolButton* m_lasetButton = nullptr;
     QToolButton* m_nextButton = nullptr;
     std::optional<double> m_pendingSeek; // where to go once the file that opens has started
+    // Where and how the next open starts (a jump to an event in another clip).
+    struct NextStart {
+        double second = 0;
+        bool paused = false;
+    };
+    std::optional<NextStart> m_nextStart;
+    bool m_pauseWhenPlaced = false; // pause as soon as the file that opens stands at its start place
     // That seek, checked against the engine's first reports (see enginePosition).
     struct StartSeek {
         double target = 0;
@@ -243,6 +264,7 @@ private:
     QFrame* m_helpDialog = nullptr;
     QFrame* m_settingsDialog = nullptr;
     QPointer<QWidget> m_popover;
+    double m_volumeBeforeMute = 0;
 
     // The view's own full screen.
     bool m_isOtherOne = false;
@@ -250,4 +272,7 @@ private:
     QTimer* m_timer = nullptr; // auto-hide of the bar, only in full screen
     bool m_mouseMonitor = false;
     QPointer<QWidget> m_homeContainer;
+    // The widgets before and after the view in the window's Tab order, to put it back there.
+    QPointer<QWidget> m_tabBefore;
+    QPointer<QWidget> m_tabAfter;
 };

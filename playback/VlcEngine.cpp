@@ -156,7 +156,8 @@ void VlcEngine::open(const QUrl& url, float rate, float volume) {
     libvlc_video_set_scale(m_player, 0); // fit the picture to the view
 
     m_surface->clearFrame();
-    libvlc_audio_set_volume(m_player, static_cast<int>(volume * 100));
+    m_volume = std::clamp(static_cast<int>(volume * 100), 0, kMaxVolume);
+    applyVolume();
     libvlc_media_player_play(m_player);
     libvlc_media_player_set_rate(m_player, rate);
     m_pauseAsked = false;
@@ -184,6 +185,7 @@ void VlcEngine::close() {
         m_media = nullptr;
     }
     ++m_generation;
+    m_seekTargetMs.reset();
     m_url.clear();
     m_isOpen = false;
     m_ended = false;
@@ -267,7 +269,10 @@ double VlcEngine::duration() const {
 }
 
 double VlcEngine::currentTime() const {
-    return m_player ? static_cast<double>(libvlc_media_player_get_time(m_player)) / 1000.0 : 0.0;
+    if (!m_player)
+        return 0.0;
+    // A seek asked for is where the player stands, before libVLC has made it.
+    return static_cast<double>(m_seekTargetMs.value_or(libvlc_media_player_get_time(m_player))) / 1000.0;
 }
 
 int VlcEngine::jumpSeconds(double target, double now, qint64 remainingMs, double duration) {
@@ -292,12 +297,16 @@ double VlcEngine::setCurrentTime(double seconds) {
         restartEnded(target, std::exchange(m_keepPausedOnSeek, false));
         return wholeSeconds(static_cast<double>(target) / 1000.0);
     }
-    const libvlc_time_t time = libvlc_media_player_get_time(m_player);
+    // A seek the engine has not made yet is where it stands: quick seeks add up instead of each one
+    // starting from the place before the first.
+    const auto time = static_cast<libvlc_time_t>(std::llround(currentTime() * 1000));
     const libvlc_time_t length = libvlc_media_player_get_length(m_player);
     const auto remaining = static_cast<std::int32_t>(time - length); // negative: time still to play
     const int jump = jumpSeconds(seconds, static_cast<double>(time) / 1000.0, remaining, duration());
     const libvlc_time_t target = std::max<libvlc_time_t>(0, time + libvlc_time_t(jump) * 1000);
     libvlc_media_player_set_time(m_player, target);
+    m_seekTargetMs = target;
+    m_reportsSinceSeek = 0;
     // A seek plays on, unless the next seek was to keep the player paused (a play request with a pause
     // right after it would race in libVLC's input thread).
     const bool keepPaused = std::exchange(m_keepPausedOnSeek, false);
@@ -307,19 +316,29 @@ double VlcEngine::setCurrentTime(double seconds) {
 }
 
 void VlcEngine::userChangeVolume(double value) {
-    if (!m_player)
-        return;
     // One step of the engine's own size towards the slider per change.
     const double target = value * 100;
-    const int current = libvlc_audio_get_volume(m_player);
-    if (target > current)
-        libvlc_audio_set_volume(m_player, std::min(kMaxVolume, current + kVolumeStep));
-    else if (target < libvlc_audio_get_volume(m_player))
-        libvlc_audio_set_volume(m_player, std::max(0, current - kVolumeStep));
+    if (target > m_volume)
+        m_volume = std::min(kMaxVolume, m_volume + kVolumeStep);
+    else if (target < m_volume)
+        m_volume = std::max(0, m_volume - kVolumeStep);
+    applyVolume();
+}
+
+void VlcEngine::setVolume(double value) {
+    m_volume = std::clamp(static_cast<int>(value * 100), 0, kMaxVolume);
+    applyVolume();
 }
 
 int VlcEngine::volume() const {
-    return m_player ? libvlc_audio_get_volume(m_player) : 0;
+    return m_volume;
+}
+
+void VlcEngine::applyVolume() {
+    // libVLC takes a volume only once the file's audio output exists (it refuses it before, and with no
+    // sound device at all): the one asked for is kept and given again when playback starts.
+    if (m_player)
+        libvlc_audio_set_volume(m_player, m_volume);
 }
 
 bool VlcEngine::isStallIndicatorShown() const {
@@ -339,12 +358,17 @@ void VlcEngine::timeChanged() {
                 m_surface->show();
         });
     }
+    // The seek is made once a report lies near it (or after a few that do not: a seek the engine dropped).
+    if (m_seekTargetMs &&
+        (std::llabs(libvlc_media_player_get_time(m_player) - *m_seekTargetMs) <= kSeekLandedMs ||
+         ++m_reportsSinceSeek > kMaxReportsBeforeSeek))
+        m_seekTargetMs.reset();
     if (m_pausedRestart)
         pauseOnceRestartShows();
     // The stall indicator: it spins whenever the time has not advanced for 0.7 s.
     m_busy->hide();
     m_playTimer.start();
-    emit timeReport(wholeSeconds(currentTime()));
+    emit timeReport(wholeSeconds(static_cast<double>(libvlc_media_player_get_time(m_player)) / 1000.0));
 }
 
 void VlcEngine::stalled() {
@@ -367,6 +391,7 @@ void VlcEngine::stateChanged(int state) {
             emit playingChanged(true);
         break;
     case libvlc_MediaPlayerPlaying:
+        applyVolume();
         if (!m_pausedRestart) // one started again to stand paused never shows as playing
             emit playingChanged(true);
         break;

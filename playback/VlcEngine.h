@@ -51,7 +51,9 @@ public:
     // The next setCurrentTime leaves a paused player paused instead of playing on.
     void keepPausedOnNextSeek() { m_keepPausedOnSeek = true; }
     void userChangeVolume(double volume) override;
+    void setVolume(double volume) override;
 
+    // The volume asked for, 0 to 200 (100: the file's own level), whether or not libVLC has taken it yet.
     int volume() const;
     bool isStallIndicatorShown() const;
     bool isPictureShown() const;
@@ -63,6 +65,7 @@ public:
     static int jumpSeconds(double target, double now, qint64 remainingMs, double duration);
 
 private:
+    void applyVolume();
     static void handleEvent(const libvlc_event_t* event, void* self);
     void timeChanged();
     void stateChanged(int state);
@@ -80,6 +83,7 @@ private:
     QLabel* m_busy = nullptr;
     QTimer m_playTimer; // the stall timer
     QUrl m_url;
+    int m_volume = 100;        // the volume asked for, 0 to 200 (libVLC's scale)
     bool m_isOpen = false;     // a time report has arrived for the current file
     bool m_pauseAsked = false; // paused by pause(), until play() or another file
     bool m_keepPausedOnSeek = false;
@@ -94,5 +98,9 @@ private:
     std::optional<PausedRestart> m_pausedRestart;
     static constexpr qint64 kRestartLandedMs = 1500;
     static constexpr int kMaxReportsBeforePause = 12;
+    std::optional<qint64> m_seekTargetMs;        // a seek asked for and not yet reported by the engine (ms)
+    static constexpr qint64 kSeekLandedMs = 300; // a report this close to it says the seek is made
+    static constexpr int kMaxReportsBeforeSeek = 12;
+    int m_reportsSinceSeek = 0;
     std::atomic<int> m_generation{0}; // events of a closed player are ignored
 };

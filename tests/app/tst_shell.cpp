@@ -12,6 +12,7 @@
 #include "CVWindowController.h"
 #include "ClipWriter.h"
 #include "MyCache.h"
+#include "MyCustomSlider.h"
 #include "NotificationCenter.h"
 #include "NotificationNames.h"
 #include "PlayListModel.h"
@@ -551,16 +552,32 @@ private slots:
     }
 
     void tabOrder() {
-        // From the play list's bar, left to right, to its rows, the video view, the map's button and the
-        // map itself (its keys pan it), and round.
+        // From the play list's bar, left to right, to its rows, the video view and its transport bar, left
+        // to right, the map's button and the map itself (its keys pan it), and round.
         PlayListViewController* playlist = layout()->playlistVC();
-        const QList<QWidget*> expected{playlist->filesButton(), playlist->deleteButton(),
-                                       playlist->setbutton(),   playlist->tableView(),
-                                       layout()->videoVC(),     layout()->webVC()->zoomInOutButton()};
+        VideoViewController* video = layout()->videoVC();
+        QList<QWidget*> expected{playlist->filesButton(),
+                                 playlist->deleteButton(),
+                                 playlist->setbutton(),
+                                 playlist->tableView(),
+                                 video,
+                                 video->timeSlider(),
+                                 video->lasetButton(),
+                                 video->playButton(),
+                                 video->nextButton(),
+                                 video->voiceBtn(),
+                                 video->playSpeedButton(),
+                                 video->loopButton(),
+                                 video->fullButton(),
+                                 layout()->webVC()->zoomInOutButton()};
+        const auto tabStop = [this](QWidget* w) {
+            return (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(m_window) && w->isEnabled();
+        };
+        expected.removeIf([&tabStop](QWidget* w) { return !tabStop(w); }); // the seek bar, without a file
         QList<QWidget*> chain;
         QWidget* w = expected.first();
         do {
-            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(m_window) && w->isEnabled())
+            if (tabStop(w))
                 chain << w;
             w = w->nextInFocusChain();
         } while (w != expected.first());
