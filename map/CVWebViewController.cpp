@@ -271,6 +271,10 @@ void CVWebViewController::pageLoadFinished(QWebEngineView* view, bool ok) {
         // or not the video moves.
         if (m_isAgain && m_markerSecond)
             placeMarker(*m_markerSecond);
+        // A file opened paused at a second (the next start's, or a jump) showed it before the page was
+        // there: the car stands at that second.
+        else if (m_secondShown)
+            placeMarker(*m_secondShown);
     }
     m_isAgain = false;
     if (m_offline)
@@ -396,11 +400,14 @@ void CVWebViewController::dataLogicProcessOfViodePath(const std::optional<QStrin
         m_tripCurrent = -1;
         m_currentAddress = QVariant();
         m_markerSecond.reset();
+        m_secondShown.reset();
         reloadHtmlData();
         return;
     }
-    if (path != m_currentPlayVideoPath)
+    if (path != m_currentPlayVideoPath) {
         m_markerSecond.reset(); // another file: its car is placed when its time comes
+        m_secondShown.reset();
+    }
     distanceDelegate.totalDistance(0);
     const bool inChina = MyCache::locationIsINChina(*path);
     m_currentPlayVideoPath = path;
@@ -425,6 +432,7 @@ void CVWebViewController::dataLogicProcessOfViodePath(const std::optional<QStrin
 }
 
 void CVWebViewController::updateDataByCurrentTime(double seconds) {
+    m_secondShown = static_cast<qint64>(seconds);
     if (m_isAgain || m_route.isEmpty() || !m_pageLoaded)
         return;
     placeMarker(static_cast<qint64>(seconds));

@@ -143,6 +143,7 @@ private:
     MapPlayerChannel* m_channel = nullptr;
     QVariant m_currentAddress;
     std::optional<qint64> m_markerSecond; // the second of the file the marker was last placed at
+    std::optional<qint64> m_secondShown;  // the second of the file the video last reported
     std::optional<QString> m_currentPlayVideoPath;
     bool m_isAgain = false;
     bool m_pageLoaded = false;

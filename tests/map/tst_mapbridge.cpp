@@ -187,6 +187,22 @@ private slots:
         QVERIFY2(m_interceptor.blocked().isEmpty(), qPrintable(m_interceptor.blocked().join(", ")));
     }
 
+    // A file opened paused at a second before the first page has loaded (the next start's file): once the
+    // page is there, its route and the car at that second.
+    void aSecondShownBeforeThePageLoadedPlacesTheCar() {
+        g_flags = Reachability::kReachable;
+        CVWebViewController map;
+        map.resize(400, 300);
+        map.show();
+        QSignalSpy loaded(&map, &CVWebViewController::pageFinished);
+        map.dataLogicProcessOfViodePath(kOutside);
+        map.updateDataByCurrentTime(2.5);
+        QVERIFY(!map.pageLoaded());
+        QVERIFY(loaded.wait(20000));
+        QCOMPARE(map.sentScripts().filter("updateMarkerPosition"),
+                 QStringList{"updateMarkerPosition({\"lat\":22.600000381469727,\"lng\":114})"});
+    }
+
     void networkTransitions() {
         // Unreachable from the start: the page loads all the same and is told to show its banner.
         g_flags = 0;
