@@ -2,12 +2,15 @@
 #include "SettingsStore.h"
 
 #include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc < 2)
         return 2;
-    SettingsStore store(QString::fromLocal8Bit(argv[1]));
+    const QString path = QString::fromLocal8Bit(argv[1]);
     PlayList list;
     for (int i = 0; i < 200; ++i) {
         TrackInfo info;
@@ -17,8 +20,18 @@ int main(int argc, char** argv) {
         info.maxSpeed = 45;
         list.push_back(PlayListEntry::fromTrackInfo(QString("file:///clip%1.mp4").arg(i), info));
     }
-    store.setValue("generation", 0.0); // every version written holds the key
-    store.setPlayList(list);
+    {
+        // The first version is made whole beside the file and renamed into place, so that every version the
+        // test can find holds both the list and the generation.
+        const QString first = path + ".first";
+        SettingsStore staging(first);
+        staging.setPlayList(list);
+        staging.setValue("generation", 0.0);
+        staging.flush();
+        if (std::rename(QFile::encodeName(first).constData(), QFile::encodeName(path).constData()) != 0)
+            return 1;
+    }
+    SettingsStore store(path);
     for (int generation = 0;; ++generation) {
         store.setValue("generation", double(generation));
         store.setPlayList(list);
