@@ -19,6 +19,7 @@
 #include "TimeFormatUtils.h"
 #include "WaitViewController.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -29,6 +30,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtDebug>
@@ -501,6 +503,13 @@ void PlayListViewController::closeWaitIndicator() {
 void PlayListViewController::customTableCellView(int row, const QString& key) {
     if (!MyCache::playList())
         return;
+    // A double click on a ×, or a second click that lands on the next row's × as the list closes up, removes
+    // one row: a click within a double-click's time of the last removal by a × is not another removal.
+    if (m_lastCrossRemoval.isValid() && m_lastCrossRemoval.elapsed() < QApplication::doubleClickInterval())
+        return;
+    m_lastCrossRemoval.start();
+    // The list stays where the user was removing rows; it does not jump back to the row that plays.
+    const int scrolled = m_tableView->verticalScrollBar()->value();
     // Every row with this key leaves the list as it is now, also while a batch adds rows to it.
     MyCache::removePath(key);
     setSelectedRows({});
@@ -513,6 +522,7 @@ void PlayListViewController::customTableCellView(int row, const QString& key) {
         }
     }
     reloadPlayListData();
+    m_tableView->verticalScrollBar()->setValue(scrolled);
 }
 
 void PlayListViewController::removeVideoPlay() {

@@ -5,6 +5,7 @@
 #include "CustomGsensorView.h"
 #include "DelayedAction.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -120,4 +121,5 @@ private:
     QPointer<WaitViewController> m_waitC;
     double m_totalTime = 0;
     std::optional<QString> m_currentPlayVideoPath;
+    QElapsedTimer m_lastCrossRemoval; // when a row's × last removed a row
 };

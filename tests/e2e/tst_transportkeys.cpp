@@ -230,8 +230,11 @@ private slots:
         for (int press = 0; press < 5; ++press)
             QTest::keyClick(keyTarget(), Qt::Key_Right);
         const double target = start + 25;
-        QTRY_VERIFY2_WITH_TIMEOUT(std::abs(video()->currentTime() - target) <= 1.0 &&
-                                      std::abs(elapsedSeconds() - target) <= 1.0,
+        // libVLC reports and lands a paused seek on its own frame boundaries, up to a second off the
+        // asked-for place (a lost press would be five seconds off).
+        const double slack = transportStream ? 1.5 : 1.0;
+        QTRY_VERIFY2_WITH_TIMEOUT(std::abs(video()->currentTime() - target) <= slack &&
+                                      std::abs(elapsedSeconds() - target) <= slack,
                                   qPrintable(QString("from %1 at %2 (%3)")
                                                  .arg(start)
                                                  .arg(video()->currentTime())

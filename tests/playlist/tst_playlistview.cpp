@@ -215,7 +215,14 @@ private slots:
         QCOMPARE(view.selectIndex(), 1); // the same file, one row up
         QVERIFY(view.model()->index(1).data(PlayListModel::MarkedRole).toBool());
         QVERIFY(m_video.log.isEmpty()); // playback goes on
-        // The playing row: playback stops and nothing of the file stays on screen.
+        // A second click right after, on the × that the next row brought under the pointer, is the same
+        // removal (a double click), not another one.
+        QTest::mouseClick(
+            rows, Qt::LeftButton, {},
+            FileCell::deleteButtonRect(FileCell::clipRect(rect(0), view.model()->index(0))).center());
+        QCOMPARE(view.model()->rowCount(), 2);
+        // The playing row, a moment later: playback stops and nothing of the file stays on screen.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
         QTest::mouseClick(
             rows, Qt::LeftButton, {},
             FileCell::deleteButtonRect(FileCell::clipRect(rect(1), view.model()->index(1))).center());
