@@ -230,9 +230,10 @@ private slots:
         for (int press = 0; press < 5; ++press)
             QTest::keyClick(keyTarget(), Qt::Key_Right);
         const double target = start + 25;
-        // libVLC reports and lands a paused seek on its own frame boundaries, up to a second off the
-        // asked-for place (a lost press would be five seconds off).
-        const double slack = transportStream ? 1.5 : 1.0;
+        // The VLC engine seeks in whole seconds and libVLC lands a paused seek on its own frame boundaries:
+        // on a busy machine the five presses have landed a second short, and the time label, in whole
+        // seconds, one more below that. A lost press would be five seconds off.
+        const double slack = transportStream ? 2.0 : 1.0;
         QTRY_VERIFY2_WITH_TIMEOUT(std::abs(video()->currentTime() - target) <= slack &&
                                       std::abs(elapsedSeconds() - target) <= slack,
                                   qPrintable(QString("from %1 at %2 (%3)")
