@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QTimer>
 #include <QVideoSink>
 #include <QtDebug>
 
@@ -21,6 +22,12 @@ PlatformEngine::PlatformEngine(QObject* parent)
     // A machine without an audio device plays silently.
     if (!QMediaDevices::defaultAudioOutput().isNull())
         m_audio = new QAudioOutput(this);
+    // GStreamer now and then never finishes loading a file it cannot play: neither the file's failure nor
+    // its loading arrives. A load that stalls is tried once more with a new player, then the file fails.
+    m_loadWatch = new QTimer(this);
+    m_loadWatch->setSingleShot(true);
+    m_loadWatch->setInterval(kLoadPatienceMs);
+    connect(m_loadWatch, &QTimer::timeout, this, &PlatformEngine::loadStalled);
 }
 
 PlatformEngine::~PlatformEngine() {
@@ -78,8 +85,27 @@ void PlatformEngine::open(const QUrl& url, float rate, float volume) {
     m_endSent = false;
     m_failed = false;
     m_surface->clearFrame();
+    m_loadAttempts = 0;
+    load();
+}
+
+void PlatformEngine::load() {
+    ++m_loadAttempts;
     makePlayer();
-    m_player->setSource(sourceFor(url)); // loads asynchronously: mediaStatusChanged and errorOccurred follow
+    m_loadWatch->start();
+    m_player->setSource(
+        sourceFor(m_url)); // loads asynchronously: mediaStatusChanged and errorOccurred follow
+}
+
+void PlatformEngine::loadStalled() {
+    if (!m_player || m_loaded || m_failed || m_url.isEmpty())
+        return;
+    qCInfo(lcKestrun).noquote() << "load stalled" << m_url.fileName() << "attempt" << m_loadAttempts;
+    if (m_loadAttempts < kLoadAttempts) {
+        load();
+        return;
+    }
+    fail();
 }
 
 void PlatformEngine::mediaStatusChanged() {
@@ -88,6 +114,7 @@ void PlatformEngine::mediaStatusChanged() {
         if (m_loaded || m_failed)
             return;
         m_loaded = true;
+        m_loadWatch->stop();
         if (!m_player->hasVideo()) {
             qCInfo(lcKestrun) << "NO Video===============";
             emit noVideoTrack();
@@ -128,8 +155,13 @@ void PlatformEngine::errorOccurred() {
         emit itemFailed();
         return;
     }
-    m_failed = true;
     qCInfo(lcKestrun).noquote() << "error" << m_player->errorString();
+    fail();
+}
+
+void PlatformEngine::fail() {
+    m_failed = true;
+    m_loadWatch->stop();
     int kind = UnsupportedFormat;
     if (m_url.isLocalFile() && !MediaTrackReader::exists(MediaTrackReader::localPath(m_url)))
         kind = MissingFile;
@@ -164,6 +196,7 @@ void PlatformEngine::close() {
     m_url.clear();
     m_loaded = false;
     m_failed = false;
+    m_loadWatch->stop();
 }
 
 bool PlatformEngine::hasFile() const {

@@ -6,6 +6,7 @@
 
 class QAudioOutput;
 class QMediaPlayer;
+class QTimer;
 class QVideoFrame;
 class PlatformVideoSurface;
 
@@ -43,6 +44,12 @@ private:
     void closeDescriptor();
     void mediaStatusChanged();
     void errorOccurred();
+    void load();
+    void loadStalled();
+    void fail();
+
+    static constexpr int kLoadPatienceMs = 8000;
+    static constexpr int kLoadAttempts = 2;
 
     QPointer<QMediaPlayer> m_player;
     PlatformVideoSurface* m_surface = nullptr;
@@ -54,4 +61,6 @@ private:
     bool m_endSent = false;
     bool m_failed = false;
     int m_descriptor = -1; // the open file handed to the player by descriptor, or -1
+    QTimer* m_loadWatch = nullptr;
+    int m_loadAttempts = 0;
 };

@@ -276,7 +276,11 @@ double VlcEngine::currentTime() const {
 }
 
 int VlcEngine::jumpSeconds(double target, double now, qint64 remainingMs, double duration) {
-    const auto distance = static_cast<std::int32_t>(target - now); // truncated toward zero
+    // Truncated toward zero. The caller's target comes from a reading of the player's time a moment
+    // before `now` was read: a target a millisecond short of a whole second away is that second.
+    constexpr double kReadingSlack = 0.0015;
+    const double apart = target - now;
+    const auto distance = static_cast<std::int32_t>(apart + (apart < 0 ? -kReadingSlack : kReadingSlack));
     if (distance <= 0)
         return distance;
     const qint64 remainingSeconds = std::llabs(remainingMs) / 1000;

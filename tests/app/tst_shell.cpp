@@ -386,8 +386,9 @@ private slots:
         // A file chosen: the list grows, the file is marked, played and followed by the play list.
         MyCache::syncPlayList({PlayListEntry::fromTrackInfo(MyCache::fileKey(world), TrackInfo{})});
         layout()->playlistVC()->reloadPlayListData();
-        // The stand-in clip has no media: its alert is answered first, as the user would.
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()), 20000);
+        // The stand-in clip has no media: its alert is answered first, as the user would. (GStreamer may
+        // stall on such a file: the engine then tries it once more before it fails.)
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()), 40000);
         auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         QTest::mouseClick(alert->buttons().first(), Qt::LeftButton);
         m_window->activateWindow(); // the offscreen platform has no window manager to give it back

@@ -230,12 +230,12 @@ private slots:
         for (int press = 0; press < 5; ++press)
             QTest::keyClick(keyTarget(), Qt::Key_Right);
         const double target = start + 25;
-        // The VLC engine seeks in whole seconds and libVLC lands a paused seek on its own frame boundaries:
-        // on a busy machine the five presses have landed a second short, and the time label, in whole
-        // seconds, one more below that. A lost press would be five seconds off.
-        const double slack = transportStream ? 2.0 : 1.0;
-        QTRY_VERIFY2_WITH_TIMEOUT(std::abs(video()->currentTime() - target) <= slack &&
-                                      std::abs(elapsedSeconds() - target) <= slack,
+        // The platform engine seeks to whole seconds and the VLC engine by whole seconds: the place is less
+        // than a second short of the target (a press lost, or landing a second short, is a whole second or
+        // more), and the time label shows that place in whole seconds.
+        QTRY_VERIFY2_WITH_TIMEOUT(video()->currentTime() > target - 1.0 &&
+                                      video()->currentTime() <= target + 0.5 &&
+                                      std::abs(elapsedSeconds() - video()->currentTime()) < 1.0,
                                   qPrintable(QString("from %1 at %2 (%3)")
                                                  .arg(start)
                                                  .arg(video()->currentTime())

@@ -245,6 +245,10 @@ private slots:
         QTest::newRow("to the very end") << 60.0 << 10.0 << qint64(-50000) << 60.0 << 49;
         QTest::newRow("just short of the end") << 58.0 << 10.0 << qint64(-50000) << 60.0 << 48;
         QTest::newRow("positive remaining") << 59.0 << 10.5 << qint64(49500) << 60.0 << 48;
+        // The target was worked out from a reading of the time a moment earlier than `now`.
+        QTest::newRow("a millisecond short of five forward") << 15.0 << 10.001 << qint64(-50000) << 60.0 << 5;
+        QTest::newRow("a millisecond short of five back") << 5.0 << 9.999 << qint64(-50000) << 60.0 << -5;
+        QTest::newRow("a tenth short of five") << 15.0 << 10.1 << qint64(-50000) << 60.0 << 4;
     }
     void vlcJumpRule() {
         QFETCH(double, target);
