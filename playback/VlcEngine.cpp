@@ -236,18 +236,31 @@ void VlcEngine::restartEnded(qint64 ms, bool paused) {
     libvlc_media_player_play(m_player);
     if (ms > 0)
         libvlc_media_player_set_time(m_player, ms);
+    // Until it stands there, the player is where it was sent.
+    m_seekTargetMs = ms;
+    m_reportsSinceSeek = 0;
 }
 
 void VlcEngine::pauseOnceRestartShows() {
     PausedRestart& restart = *m_pausedRestart;
-    const bool landed =
-        std::llabs(libvlc_media_player_get_time(m_player) - restart.targetMs) <= kRestartLandedMs;
-    if (!(landed && m_surface->framesShown() > restart.framesBefore) &&
-        ++restart.reports <= kMaxReportsBeforePause)
+    const libvlc_time_t now = libvlc_media_player_get_time(m_player);
+    const bool shown = std::llabs(now - restart.targetMs) <= kRestartLandedMs &&
+                       m_surface->framesShown() > restart.framesBefore;
+    // A stream whose key frames are far apart shows no picture before the next one: the muted player runs
+    // past the place without one.
+    const bool ranPast = now > restart.targetMs + kRestartLandedMs;
+    if (!shown && !ranPast && ++restart.reports <= kMaxReportsBeforePause)
         return;
     m_pausedRestart.reset();
     libvlc_media_player_set_pause(m_player, 1);
     libvlc_audio_set_mute(m_player, 0);
+    // Away from the place, it is sent back and stands there, as a paused seek would in the middle of the
+    // file (with the picture it has).
+    if (std::llabs(now - restart.targetMs) > kSeekLandedMs) {
+        libvlc_media_player_set_time(m_player, restart.targetMs);
+        m_seekTargetMs = restart.targetMs;
+        m_reportsSinceSeek = 0;
+    }
 }
 
 void VlcEngine::setRate(float rate) {
@@ -271,7 +284,10 @@ double VlcEngine::duration() const {
 double VlcEngine::currentTime() const {
     if (!m_player)
         return 0.0;
-    // A seek asked for is where the player stands, before libVLC has made it.
+    // A seek asked for is where the player stands, before libVLC has made it; so is the place a player
+    // started again to stand paused was sent to, while it runs muted towards its picture.
+    if (m_pausedRestart)
+        return static_cast<double>(m_pausedRestart->targetMs) / 1000.0;
     return static_cast<double>(m_seekTargetMs.value_or(libvlc_media_player_get_time(m_player))) / 1000.0;
 }
 
@@ -372,7 +388,10 @@ void VlcEngine::timeChanged() {
     // The stall indicator: it spins whenever the time has not advanced for 0.7 s.
     m_busy->hide();
     m_playTimer.start();
-    emit timeReport(wholeSeconds(static_cast<double>(libvlc_media_player_get_time(m_player)) / 1000.0));
+    // A player started again to stand paused runs muted until it shows its place: its time is the place.
+    const libvlc_time_t shown =
+        m_pausedRestart ? m_pausedRestart->targetMs : libvlc_media_player_get_time(m_player);
+    emit timeReport(wholeSeconds(static_cast<double>(shown) / 1000.0));
 }
 
 void VlcEngine::stalled() {

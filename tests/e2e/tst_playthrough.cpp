@@ -300,22 +300,27 @@ private slots:
 
     // At the end of the list the last clip stands on its last frame; a click on the seek bar and Space play
     // on from there, and after the next end the play button plays it again: in either engine.
+    // A stream whose key frames are far apart (x265's default is ten seconds) shows no picture between a seek
+    // and the next key frame: it still stands paused where it was sent, and plays on from there.
     void seekAndPlayAfterTheListEnded_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("transportStream");
-        QTest::newRow("HEVC transport stream, VLC engine") << "last.ts" << true;
-        QTest::newRow("MP4, platform engine") << "last.mp4" << false;
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<int>("keyFrameSeconds");
+        QTest::newRow("HEVC transport stream, VLC engine") << "last.ts" << true << 6 << 1;
+        QTest::newRow("HEVC transport stream, key frames 6 s apart") << "sparse-keys.ts" << true << 9 << 6;
+        QTest::newRow("MP4, platform engine") << "last.mp4" << false << 6 << 1;
     }
 
     void seekAndPlayAfterTheListEnded() {
         QFETCH(QString, name);
         QFETCH(bool, transportStream);
-        const int seconds = 6;
-        const QUrl clip =
-            m_player->clip(name,
-                           transportStream ? PlayerHarness::hevc(seconds) + QStringList{"-f", "mpegts"}
-                                           : PlayerHarness::h264(seconds),
-                           std::nullopt);
+        QFETCH(int, seconds);
+        QFETCH(int, keyFrameSeconds);
+        QStringList media = transportStream ? PlayerHarness::hevc(seconds) + QStringList{"-f", "mpegts"}
+                                            : PlayerHarness::h264(seconds);
+        media[media.indexOf("-g") + 1] = QString::number(keyFrameSeconds * 10); // ten frames a second
+        const QUrl clip = m_player->clip(name, media, std::nullopt);
         QSignalSpy opened(m_player->delegate(), &AppDelegate::openFinished);
         m_player->delegate()->openUrls({clip}); // added as the last row, and it plays
         QVERIFY(opened.wait(30000));
@@ -334,21 +339,32 @@ private slots:
         m_player->screenshot("playthrough", name + "-1-ended");
 
         MyCustomSlider* slider = video->timeSlider();
-        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(qRound(slider->xOf(0.5)), slider->height() / 2));
-        QTRY_VERIFY2(std::abs(video->currentTime() - seconds / 2.0) <= 1.5,
+        const double place = 3;
+        QTest::mouseClick(slider, Qt::LeftButton, {},
+                          QPoint(qRound(slider->xOf(place / seconds)), slider->height() / 2));
+        QTRY_VERIFY2(std::abs(video->currentTime() - place) <= 1.5,
                      qPrintable(QString::number(video->currentTime())));
-        // It stands there, paused, with the picture of that place.
-        QTRY_VERIFY_WITH_TIMEOUT(videoFrame() != last, 10000);
+        // It stands there, paused, with the picture of that place where the stream has one there.
+        if (keyFrameSeconds == 1)
+            QTRY_VERIFY_WITH_TIMEOUT(videoFrame() != last, 10000);
+        QTest::qWait(2000);
+        QVERIFY2(std::abs(video->currentTime() - place) <= 1.5,
+                 qPrintable(QString::number(video->currentTime())));
+        QVERIFY2(video->currentTimeField()->text() == "00:02" ||
+                     video->currentTimeField()->text() == "00:03" ||
+                     video->currentTimeField()->text() == "00:04",
+                 qPrintable(video->currentTimeField()->text()));
         const QImage seeked = settledFrame();
         QVERIFY(!engine->isPlaying());
         m_player->screenshot("playthrough", name + "-2-seeked");
         QTest::keyClick(keyTarget(), Qt::Key_Space);
         QTRY_VERIFY_WITH_TIMEOUT(engine->isPlaying(), 10000);
+        QVERIFY2(video->currentTime() < place + 2, qPrintable(QString::number(video->currentTime())));
         QTRY_VERIFY_WITH_TIMEOUT(videoFrame() != seeked, 10000);
         // It plays on from there: the picture moves and the position passes the place it was sent to.
         const QImage resumed = videoFrame();
         QTRY_VERIFY_WITH_TIMEOUT(videoFrame() != resumed, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(video->currentTime() >= seconds / 2.0 + 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(video->currentTime() >= place + 1, 10000);
         m_player->screenshot("playthrough", name + "-3-resumed");
         QTRY_VERIFY_WITH_TIMEOUT(ends.count() >= 2, 30000);
         QTRY_VERIFY(!engine->isPlaying());
