@@ -129,6 +129,12 @@ void AppDelegate::buildMenus(QMenuBar* bar) {
     undo->setEnabled(removal.removedRows() > 0);
     connect(&removal, &PlayListUndo::changed, undo,
             [undo, &removal] { undo->setEnabled(removal.removedRows() > 0); });
+    // Whatever has the focus in the main window (the list's own Ctrl+A does the same).
+    edit->addAction(tr("Select All Clips"), standardKey(QKeySequence::SelectAll, Qt::CTRL | Qt::Key_A), this,
+                    [this] {
+                        if (PlayListControl* list = playlistVC())
+                            list->selectAllRows();
+                    });
 
     // Playback commands, also in the video's full-screen window; Escape stays with the video view. Space
     // plays and pauses whatever has focus in the window, but for a text field, which takes it as text.

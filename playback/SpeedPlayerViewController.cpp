@@ -6,6 +6,7 @@
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -99,4 +100,39 @@ void SpeedPlayerViewController::touchButtonSetSpeed(int tag) {
             title = button->text();
     }
     emit currentSelectPlaySpeed(rate, title);
+}
+
+void SpeedPlayerViewController::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The focus starts on the speed in force (on 1x when none is marked).
+    QPushButton* start = m_buttons.value(2);
+    for (QPushButton* button : m_buttons) {
+        if (button->isChecked())
+            start = button;
+    }
+    if (start)
+        start->setFocus(Qt::PopupFocusReason);
+}
+
+void SpeedPlayerViewController::keyPressEvent(QKeyEvent* event) {
+    const auto focused = static_cast<int>(m_buttons.indexOf(qobject_cast<QPushButton*>(focusWidget())));
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (focused >= 0) {
+            const int next = std::clamp(focused + (event->key() == Qt::Key_Up ? -1 : 1), 0,
+                                        static_cast<int>(m_buttons.size()) - 1);
+            m_buttons.at(next)->setFocus(Qt::TabFocusReason);
+        }
+        event->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (focused >= 0)
+            m_buttons.at(focused)->click();
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }

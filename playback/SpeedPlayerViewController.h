@@ -36,6 +36,11 @@ signals:
     // currentSelectPlaySpeed:withText:
     void currentSelectPlaySpeed(double rate, const QString& text);
 
+protected:
+    // The keyboard: Up and Down move between the speeds, Return or Enter chooses the one with the focus.
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     void markTag(int tag);
 

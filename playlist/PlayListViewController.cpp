@@ -556,12 +556,15 @@ void PlayListViewController::openFileSorting() {
 void PlayListViewController::keyDown(QKeyEvent* event) {
     if (PlaybackControl* video = AppLinks::shared().videoVC())
         video->keyDown(event);
-    if (event->modifiers().testFlag(Qt::ControlModifier) && event->key() == Qt::Key_A) {
-        QList<int> all;
-        for (int row = 0; row < m_model->rowCount(); ++row)
-            all << row;
-        setSelectedRows(all); // for export and removal; what plays stays
-    }
+    if (event->modifiers().testFlag(Qt::ControlModifier) && event->key() == Qt::Key_A)
+        selectAllRows();
+}
+
+void PlayListViewController::selectAllRows() {
+    QList<int> all;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        all << row;
+    setSelectedRows(all); // for export and removal; what plays stays
 }
 
 bool PlayListViewController::eventFilter(QObject* watched, QEvent* event) {

@@ -44,6 +44,7 @@ public:
     void followPlayingFile(const QString& key) override;
     QStringList selectedKeys() const override;
     void removeSelectedRow() override;
+    void selectAllRows() override;
 
     // The selection rule: refused while files are being added; otherwise the lowest proposed row plays.
     bool proposeSelection(const QList<int>& rows);

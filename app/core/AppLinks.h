@@ -70,6 +70,8 @@ public:
     virtual QStringList selectedKeys() const = 0;
     // Deletes the selected (or playing) row, as its delete button does.
     virtual void removeSelectedRow() = 0;
+    // Selects every row, for export and removal; what plays stays.
+    virtual void selectAllRows() = 0;
 };
 
 // The map module (CVWebViewController).

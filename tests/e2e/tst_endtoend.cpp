@@ -242,6 +242,17 @@ private slots:
         QCOMPARE(rows(), before);
         QVERIFY(!video()->isAddVideoFile());
 
+        // Ctrl+A selects every row wherever the focus is in the window: Tab takes it off the list first.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != playlist()->tableView());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTRY_COMPARE(playlist()->selectedKeys().size(), 3);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QTRY_COMPARE(playlist()->model()->rowCount(), 0);
+        QTRY_VERIFY(undo->isEnabled());
+        QTest::keyClick(m_player->window(), Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(playlist()->model()->rowCount(), 3);
+
         // A row's × is undone too, and the next change of the list ends the undo.
         clickRemove(2);
         QTRY_COMPARE(notice->text(), QString("1 clip removed"));

@@ -429,7 +429,11 @@ private slots:
         QVERIFY(speed);
         QCOMPARE(speed->checkedTags(), QList<int>{4}); // 0.5x
         m_player->screenshot("transportkeys", "12-speed-popup-half");
-        QTest::mouseClick(speed->buttons().at(2), Qt::LeftButton); // 1x
+        // By the keyboard: the focus starts on the speed in force; Up moves to 1x and Return chooses it.
+        QTRY_COMPARE(QApplication::focusWidget(), speed->buttons().at(3));
+        QTest::keyClick(keyTarget(), Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), speed->buttons().at(2));
+        QTest::keyClick(keyTarget(), Qt::Key_Return);
         QTRY_VERIFY(!video()->openPopover() || !video()->openPopover()->isVisible());
         QCOMPARE(video()->currentRate(), 1.0);
     }
