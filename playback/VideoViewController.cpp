@@ -13,6 +13,7 @@
 #include "MyCustomSlider.h"
 #include "NotificationCenter.h"
 #include "NotificationNames.h"
+#include "NumberText.h"
 #include "PlatformEngine.h"
 #include "PlatformVideoSurface.h"
 #include "PopoverWindow.h"
@@ -995,12 +996,18 @@ void VideoViewController::applyRate(double rate) {
     SpeedPlayerViewController::storeChoice(SpeedPlayerViewController::tagForRate(rate));
 }
 
+// The keys' changes are said over the picture: the controls they change may be out of sight (in full
+// screen, or with the focus elsewhere).
 void VideoViewController::stepRate(int direction) {
     applyRate(direction == 0 ? 1.0 : SpeedPlayerViewController::steppedRate(m_currentRate, direction));
+    showNotice(
+        tr("Speed %1")
+            .arg(QString::fromStdString(NumberText::formatShortest(m_currentRate)) + QStringLiteral("×")));
 }
 
 void VideoViewController::changeVolumeBy(double step) {
     applyVolume(std::clamp(SettingsStore::shared().floatValue(SettingsKeys::kVolume) + step, 0.0, 1.0));
+    showVolumeNotice();
 }
 
 void VideoViewController::toggleMute() {
@@ -1011,6 +1018,13 @@ void VideoViewController::toggleMute() {
     } else {
         applyVolume(m_volumeBeforeMute > 0 ? m_volumeBeforeMute : kUnmuteVolume);
     }
+    showVolumeNotice();
+}
+
+void VideoViewController::showVolumeNotice() {
+    const auto percent =
+        static_cast<int>(std::lround(SettingsStore::shared().floatValue(SettingsKeys::kVolume) * 100));
+    showNotice(percent == 0 ? tr("Muted") : tr("Volume %1%").arg(QString::number(percent)));
 }
 
 void VideoViewController::applyVolume(double volume) {

@@ -176,6 +176,7 @@ private:
     // The volume button shows a muted speaker while the volume is 0 (as on a first run).
     void showVolume(double volume);
     // The volume the controls and keys set: stored, shown on the button and given to the engine at once.
+    void showVolumeNotice();
     void applyVolume(double volume);
     // The playback rate in force: the speed button's picture, the engine, the next files, the stored choice.
     void applyRate(double rate);

@@ -286,6 +286,8 @@ private slots:
         SettingsStore::shared().setValue(SettingsKeys::kVolume, 0.5f);
         QTest::keyClick(keyTarget(), Qt::Key_Up, Qt::ControlModifier);
         QTRY_COMPARE(storedVolume(), 0.6f);
+        QTRY_VERIFY(video()->noticeLabel()->isVisible()); // said over the picture
+        QCOMPARE(video()->noticeLabel()->text(), QString("Volume 60%"));
         QTRY_VERIFY2(std::abs(engineVolume() - 0.6) < 0.011, qPrintable(QString::number(engineVolume())));
         QTest::keyClick(keyTarget(), Qt::Key_Down, Qt::ControlModifier);
         QTest::keyClick(keyTarget(), Qt::Key_Down, Qt::ControlModifier);
@@ -296,6 +298,7 @@ private slots:
         QTRY_COMPARE(storedVolume(), 0.0f);
         QTRY_COMPARE(engineVolume(), 0.0);
         QCOMPARE(video()->voiceBtn()->property("muted"), QVariant(true));
+        QCOMPARE(video()->noticeLabel()->text(), QString("Muted"));
         m_player->screenshot("transportkeys", QString("5-muted-") + (transportStream ? "ts" : "mp4"));
         QTest::keyClick(keyTarget(), Qt::Key_M);
         QTRY_COMPARE(storedVolume(), 0.4f);
@@ -311,6 +314,7 @@ private slots:
             QTRY_COMPARE(video()->currentRate(), rate);
             QTRY_COMPARE(engineRate(), rate);
             QCOMPARE(AppManager::sharedManager().speedPlay(), SpeedPlayerViewController::tagForRate(rate));
+            QCOMPARE(video()->noticeLabel()->text(), "Speed " + QString::number(rate) + "×");
         }
 
         QVERIFY(!video()->loopButton()->isChecked());
