@@ -10,6 +10,7 @@
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -18,6 +19,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -88,6 +92,7 @@ PlayerSetingViewController::PlayerSetingViewController(QWidget* parent)
     grid->addWidget(new QLabel(tr("Language"), this), 4, 0);
     m_listView = new QComboBox(this);
     m_listView->setAccessibleName(tr("Language"));
+    m_listView->view()->installEventFilter(this); // its open list's Escape closes the list alone
     grid->addWidget(m_listView, 4, 1, 1, 2);
     m_languageNote = new QLabel(tr("A new language is used from the next start."), this);
     m_languageNote->setWordWrap(true);
@@ -257,11 +262,24 @@ void PlayerSetingViewController::keyPressEvent(QKeyEvent* event) {
         closePageButtonAction(Sure);
         return;
     case Qt::Key_Escape:
-        closePageButtonAction(Cancel);
+        if (!std::exchange(m_escapeClosedList, false))
+            closePageButtonAction(Cancel);
         return;
     default:
         QWidget::keyPressEvent(event);
     }
+}
+
+// The open language list closes on the Escape's shortcut check, and the key press itself then reaches the
+// panel, the popup under it: that press is the list's, not a Cancel.
+bool PlayerSetingViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_listView->view() &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        m_escapeClosedList = true;
+        QTimer::singleShot(0, this, [this] { m_escapeClosedList = false; });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PlayerSetingViewController::showEvent(QShowEvent* event) {

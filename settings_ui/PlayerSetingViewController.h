@@ -48,6 +48,7 @@ signals:
 protected:
     // Return or Enter is OK, Escape is Cancel, wherever the focus is in the panel.
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -63,4 +64,5 @@ private:
     int m_speedUnit = 2;
     std::optional<QString> m_languageStr;
     QStringList m_dataArray;
+    bool m_escapeClosedList = false; // the Escape that closed the open language list
 };

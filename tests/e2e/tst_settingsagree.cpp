@@ -271,6 +271,14 @@ private slots:
         }
         QVERIFY(cancelReached);
         QCOMPARE(QApplication::focusWidget(), ok);
+        // Escape in the open language list closes the list alone; the panel stays.
+        QTest::mouseClick(panel->listView(), Qt::LeftButton);
+        QAbstractItemView* languages = panel->listView()->view();
+        QTRY_VERIFY(languages->isVisible());
+        QTest::keyClick(languages->window()->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!languages->isVisible());
+        QTest::qWait(300);
+        QVERIFY(m_player->playlist()->openPanel() && m_player->playlist()->openPanel()->isVisible());
         // Escape cancels: the language chosen in the panel is not stored.
         chooseRow(panel->listView(), 2);
         QTest::keyClick(popover->windowHandle(), Qt::Key_Escape);
