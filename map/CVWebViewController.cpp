@@ -18,7 +18,9 @@
 #include "SettingsStore.h"
 #include "SpeedUnits.h"
 
+#include <QApplication>
 #include <QChildEvent>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
@@ -118,6 +120,12 @@ CVWebViewController::CVWebViewController(QWidget* parent)
     m_zoomInOut->setAccessibleName(tr("Centre the map on the car"));
     m_zoomInOut->setAutoRaise(true);
     connect(m_zoomInOut, &QToolButton::clicked, this, &CVWebViewController::zoomInOut);
+    // The ring the other controls show when they have the keyboard's focus, drawn over the map's edge.
+    m_focusRing = new QFrame(this);
+    m_focusRing->setObjectName("mapFocusRing");
+    m_focusRing->setStyleSheet("#mapFocusRing { border: 2px solid #4da3ff; background: transparent; }");
+    m_focusRing->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_focusRing->hide();
 
     NotificationCenter& center = NotificationCenter::defaultCenter();
     center.addObserver(NotificationNames::kImageChange, this,
@@ -180,6 +188,7 @@ void CVWebViewController::createWebView() {
             [this, view](bool ok) { pageLoadFinished(view, ok); });
     static_cast<QStackedLayout*>(layout())->addWidget(m_webview);
     m_zoomInOut->raise();
+    m_focusRing->raise();
 }
 
 void CVWebViewController::startInternetNotification() {
@@ -260,6 +269,7 @@ void CVWebViewController::pageLoadFinished(QWebEngineView* view, bool ok) {
     // The layout raised this view over the re-centre button when it made it current (after a map change,
     // once the old view had gone): the button goes back on top.
     m_zoomInOut->raise();
+    m_focusRing->raise();
     if (SettingsStore::shared().value(SettingsKeys::kRouteSpeedColours).toBool())
         evaluate(speedColoursScript()); // a page starts with plain routes
 
@@ -483,6 +493,7 @@ void CVWebViewController::imageWillChangSize(const QSize& size) {
 void CVWebViewController::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeRecentreButton();
+    m_focusRing->setGeometry(rect());
 }
 
 // The re-centre button stands in the map's top right corner: the page keeps its zoom buttons at the top
@@ -493,6 +504,14 @@ void CVWebViewController::placeRecentreButton() {
 }
 
 bool CVWebViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        // The map's surface has the focus (its arrows pan it): the ring says so.
+        const bool focused = m_webview && m_webview->isAncestorOf(QApplication::focusWidget());
+        m_focusRing->setGeometry(rect());
+        m_focusRing->setVisible(focused && event->type() == QEvent::FocusIn);
+        if (m_focusRing->isVisible())
+            m_focusRing->raise();
+    }
     if (event->type() == QEvent::ChildAdded && watched == m_webview) {
         if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
             child->installEventFilter(this);

@@ -16,6 +16,7 @@
 #include <optional>
 
 class MapPlayerChannel;
+class QFrame;
 class QLabel;
 class QToolButton;
 class QWebEngineView;
@@ -87,6 +88,7 @@ public:
     }
     QStringList sentScripts() const { return m_sent; }
     QToolButton* zoomInOutButton() const { return m_zoomInOut; }
+    QFrame* focusRing() const { return m_focusRing; }
     void clearSentScripts() { m_sent.clear(); }
     double totalTime() const { return m_totalTime; }
     int imageH() const;
@@ -133,6 +135,7 @@ private:
     QWebEngineView* m_webview = nullptr;
     QLabel* m_teeet = nullptr;
     QToolButton* m_zoomInOut = nullptr;
+    QFrame* m_focusRing = nullptr; // shown while the map has the keyboard's focus
     std::shared_ptr<Reachability> m_monitor;
 
     QVariantList m_route;                 // entries in the page's form

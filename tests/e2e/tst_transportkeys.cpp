@@ -399,6 +399,7 @@ private slots:
         QTest::mouseMove(surface, corner);
         QTest::mouseClick(surface, Qt::LeftButton, {}, corner);
         QTRY_VERIFY(surface->hasFocus());
+        QTRY_VERIFY(map->focusRing()->isVisible()); // the map shows that it has the keys
         const double before = video()->currentTime();
         const QString centre = pageJson(web, "kestrunMapState().center");
         for (int press = 0; press < 3; ++press)
@@ -409,6 +410,7 @@ private slots:
         QVERIFY(!playing());
         // The play list's rows have the focus: Right seeks again.
         playlist()->tableView()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(!map->focusRing()->isVisible());
         QTest::keyClick(keyTarget(), Qt::Key_Right);
         QTRY_VERIFY(video()->currentTime() >= before + 4);
     }
