@@ -466,6 +466,12 @@ void VideoViewController::engineDurationChanged(double seconds) {
     m_reportedDuration = shown;
     m_totalTimeField->setText(timeText(shown));
     reportDuration(shown);
+    // A place shown before the length was known (the VLC engine learns it after the start, when a file
+    // opened at a second is already there) gets its knob on the bar now.
+    if (!m_timeSlider->isSliderDown() && duration() > 0) {
+        const QSignalBlocker block(m_timeSlider);
+        m_timeSlider->setValue(qRound(std::clamp(position() / duration(), 0.0, 1.0) * kSliderSteps));
+    }
 }
 
 int VideoViewController::alertKindFor(int engineKind) const {

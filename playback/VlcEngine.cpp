@@ -322,7 +322,10 @@ double VlcEngine::setCurrentTime(double seconds) {
     const auto time = static_cast<libvlc_time_t>(std::llround(currentTime() * 1000));
     const libvlc_time_t length = libvlc_media_player_get_length(m_player);
     const auto remaining = static_cast<std::int32_t>(time - length); // negative: time still to play
-    const int jump = jumpSeconds(seconds, static_cast<double>(time) / 1000.0, remaining, duration());
+    // Before libVLC knows the length (a file opened at a second), nothing is near the end yet.
+    const int jump = length > 0
+                         ? jumpSeconds(seconds, static_cast<double>(time) / 1000.0, remaining, duration())
+                         : static_cast<int>(seconds - static_cast<double>(time) / 1000.0);
     const libvlc_time_t target = std::max<libvlc_time_t>(0, time + libvlc_time_t(jump) * 1000);
     libvlc_media_player_set_time(m_player, target);
     m_seekTargetMs = target;

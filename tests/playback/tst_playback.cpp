@@ -285,6 +285,27 @@ private slots:
         QVERIFY(!video.playButton()->isEnabled()); // nothing to play or pause any more
     }
 
+    // Opened paused at a second (as the next start resumes a file): the bar's knob stands at that second
+    // once the engine knows the length, with the time label, in either engine.
+    void aFileOpenedPausedAtASecondShowsItOnTheBar_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("VLC engine") << "hevc-6s.ts";
+        QTest::newRow("platform engine") << "h264-6s.mp4";
+    }
+    void aFileOpenedPausedAtASecondShowsItOnTheBar() {
+        QFETCH(QString, name);
+        VideoViewController video;
+        video.resize(480, 320);
+        video.show();
+        video.resumeFileAt(MyCache::fileKey(url(name)), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(video.totalTimeField()->text(), QString("00:06"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(video.currentTimeField()->text(), QString("00:03"), 20000);
+        MyCustomSlider* bar = video.timeSlider();
+        QTRY_VERIFY2_WITH_TIMEOUT(std::abs(double(bar->value()) / bar->maximum() - 0.5) < 0.05,
+                                  qPrintable(QString::number(bar->value())), 20000);
+        video.close();
+    }
+
     void vlcEnginePlaysWithWholeSeconds() {
         VideoViewController video;
         video.resize(480, 320);
