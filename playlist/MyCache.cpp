@@ -47,7 +47,7 @@ PlayListEntry extract(const QString& key, const QByteArray& path) {
                 << QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
         }
     });
-    tool.setResultsBlock([&result](const TrackInfo& info) { result = info; });
+    tool.setResultsBlock([&result](TrackInfo info) { result = std::move(info); }); // the track, not a copy
     tool.createVideoForGPSUrl(path.toStdString());
     std::optional<QString> recorded;
     for (const RecordClock& clock : tool.sampleClocks()) {

@@ -2,14 +2,15 @@
 
 #include "ByteOrder.h"
 #include "CoordinatePattern.h"
+#include "MemorySource.h"
 #include "NumberText.h"
+#include "ReadWindow.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <ctime>
 #include <limits>
-#include <new>
 #include <sys/stat.h>
 
 namespace {
@@ -119,22 +120,24 @@ void VideoGpsTool::getFileParseType(const std::string& path) {
 
 void VideoGpsTool::walkSource(RandomAccessSource& file) {
     using namespace ByteOrder;
+    // Box headers and index entries are read through a window of the file, records from the file itself:
+    // what a box claims is never read whole, and the many small reads of a walk are few reads of the file.
+    ReadWindow boxes(file);
     const std::uint64_t fileSize = file.size();
     std::uint64_t next = 0;
     while (!walkEnded()) {
-        std::array<std::byte, kBoxHeader> header{};
-        if (file.readAt(next, header) < header.size())
+        const std::span<const std::byte> header = boxes.bytesAt(next, kLargeBoxHeader);
+        if (header.size() < kBoxHeader)
             return; // end of file
         const std::uint64_t start = next;
         std::uint64_t size = readBigEndian32(header);
-        const std::uint32_t type = readBigEndian32(std::span(header).subspan(4));
+        const std::uint32_t type = readBigEndian32(header.subspan(4));
         std::uint64_t headerSize = kBoxHeader;
         if (size == 1) {
             // A 64-bit size follows the type.
-            std::array<std::byte, 8> largeSize{};
-            if (file.readAt(start + kBoxHeader, largeSize) < largeSize.size())
+            if (header.size() < kLargeBoxHeader)
                 return; // cut off inside the header: end of file
-            size = readBigEndian64(largeSize);
+            size = readBigEndian64(header.subspan(kBoxHeader));
             headerSize = kLargeBoxHeader;
             if (size < kLargeBoxHeader) {
                 diagnoseBoxData();
@@ -150,53 +153,61 @@ void VideoGpsTool::walkSource(RandomAccessSource& file) {
                    ? std::numeric_limits<std::uint64_t>::max()
                    : start + size;
 
-        // Only "moov" is read; "mdat" and every other box are skipped by their size.
+        // Only "moov" is walked; "mdat" and every other box are skipped by their size.
         if (type != kMoov)
             continue;
 
         const std::uint64_t payloadStart = start + headerSize;
         const std::uint64_t claimed = size - headerSize;
         const std::uint64_t available = fileSize > payloadStart ? fileSize - payloadStart : 0;
-        const std::uint64_t wanted =
-            std::min(claimed, available); // a box cut short is read as far as it goes
-        if (wanted > kMaxMoovPayload) {
+        const std::uint64_t payload =
+            std::min(claimed, available); // a box cut short is walked as far as it goes
+        if (payload > kMaxMoovPayload) {
             diagnoseBoxData();
             return;
         }
-        std::vector<std::byte> payload;
-        try {
-            payload.resize(static_cast<std::size_t>(wanted));
-        } catch (const std::bad_alloc&) {
-            diagnoseBoxData();
-            return;
-        }
-        payload.resize(file.readAt(payloadStart, payload));
-        if (claimed >= 1)
-            walkMoovChildren(payload, file);
+        walkMoovChildren(boxes, payloadStart, payload, file);
     }
 }
 
-void VideoGpsTool::walkMoovChildren(std::span<const std::byte> payload, RandomAccessSource& file) {
+void VideoGpsTool::walkMoovChildren(ReadWindow& boxes, std::uint64_t payloadStart, std::uint64_t payloadSize,
+                                    RandomAccessSource& file) {
     using namespace ByteOrder;
-    while (payload.size() >= kBoxHeader && !walkEnded()) {
-        const std::uint32_t size = readBigEndian32(payload);
-        const std::uint32_t type = readBigEndian32(payload.subspan(4));
-        if (size < kBoxHeader || size > payload.size())
+    std::uint64_t at = payloadStart;
+    std::uint64_t remaining = payloadSize;
+    while (remaining >= kBoxHeader && !walkEnded()) {
+        const std::span<const std::byte> header = boxes.bytesAt(at, kBoxHeader);
+        if (header.size() < kBoxHeader)
+            return; // unreadable: the payload ends here
+        const std::uint32_t size = readBigEndian32(header);
+        const std::uint32_t type = readBigEndian32(header.subspan(4));
+        if (size < kBoxHeader || size > remaining)
             return;
         if (type == kGps)
-            parseMP4VideoGPS(payload.first(size), file);
-        payload = payload.subspan(size);
+            readGpsIndex(boxes, at, size, file);
+        at += size;
+        remaining -= size;
     }
 }
 
 void VideoGpsTool::parseMP4VideoGPS(std::span<const std::byte> box, RandomAccessSource& file) {
+    MemorySource bytes(box);
+    ReadWindow index(bytes);
+    readGpsIndex(index, 0, box.size(), file);
+}
+
+void VideoGpsTool::readGpsIndex(ReadWindow& index, std::uint64_t boxStart, std::uint64_t boxSize,
+                                RandomAccessSource& file) {
     using namespace ByteOrder;
-    if (box.size() < kGpsFirstEntry)
+    if (boxSize < kGpsFirstEntry)
         return;
-    const auto count = static_cast<std::int32_t>(readBigEndian32(box.subspan(kGpsCountOffset)));
+    const std::span<const std::byte> countField = index.bytesAt(boxStart + kGpsCountOffset, 4);
+    if (countField.size() < 4)
+        return;
+    const auto count = static_cast<std::int32_t>(readBigEndian32(countField));
     if (count <= 0)
         return;
-    const std::uint64_t entriesInBox = (box.size() - kGpsFirstEntry) / kGpsEntrySize;
+    const std::uint64_t entriesInBox = (boxSize - kGpsFirstEntry) / kGpsEntrySize;
     const std::uint64_t entries = std::min<std::uint64_t>(static_cast<std::uint64_t>(count), entriesInBox);
     const std::uint64_t limit = recordLimit(file.size());
     if (m_recordsRead < limit) {
@@ -205,21 +216,33 @@ void VideoGpsTool::parseMP4VideoGPS(std::span<const std::byte> box, RandomAccess
         reserveFor(m_resultsArray, more);
         reserveFor(m_sampleClocks, more);
     }
-    for (std::uint64_t i = 0; i < entries; ++i) {
-        if (m_stop.stop_requested())
-            return;
-        if (m_recordsRead >= limit) {
-            log("record limit reached: a file of " + NumberText::formatUnsigned(file.size()) +
-                " bytes holds at most " + NumberText::formatUnsigned(limit) + " records");
-            m_walkEnded = true;
-            return;
+    // The entries are read a window at a time, and only as far as the walk gets: an index that claims more
+    // than the file can give is never read past the record limit.
+    const std::uint64_t firstEntry = boxStart + kGpsFirstEntry;
+    std::uint64_t i = 0;
+    while (i < entries) {
+        const std::uint64_t wanted = std::min<std::uint64_t>(entries - i, index.capacity() / kGpsEntrySize);
+        std::span<const std::byte> chunk =
+            index.bytesAt(firstEntry + kGpsEntrySize * i, static_cast<std::size_t>(wanted * kGpsEntrySize));
+        if (chunk.size() < 4)
+            return; // unreadable: the index ends here
+        for (; chunk.size() >= 4 && i < entries; ++i) {
+            if (m_stop.stop_requested())
+                return;
+            if (m_recordsRead >= limit) {
+                log("record limit reached: a file of " + NumberText::formatUnsigned(file.size()) +
+                    " bytes holds at most " + NumberText::formatUnsigned(limit) + " records");
+                m_walkEnded = true;
+                return;
+            }
+            const std::uint64_t offset = readBigEndian32(chunk);
+            chunk = chunk.subspan(std::min(chunk.size(), kGpsEntrySize));
+            std::array<std::byte, HDGPSMessage::kSize> message{}; // a short read leaves zeros
+            if (file.readAt(offset + kRecordHeader, message) == 0)
+                continue; // wholly past the end of the file (a clip cut short): no record
+            ++m_recordsRead;
+            decodecPacket(HDGPSMessage::fromBytes(message));
         }
-        const std::uint64_t offset = readBigEndian32(box.subspan(kGpsFirstEntry + kGpsEntrySize * i));
-        std::array<std::byte, HDGPSMessage::kSize> message{}; // a short read leaves zeros
-        if (file.readAt(offset + kRecordHeader, message) == 0)
-            continue; // wholly past the end of the file (a clip cut short): no record
-        ++m_recordsRead;
-        decodecPacket(HDGPSMessage::fromBytes(message));
     }
 }
 

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+class ReadWindow;
+
 // Extracts the telemetry of one video file: walks the MP4 boxes to the "gps " index, decodes every indexed
 // GPS message, builds one sample per message and the file's summary, and hands the TrackInfo to the result
 // callback. One instance per file, used by one thread, never reused; everything runs synchronously on the
@@ -32,7 +34,10 @@ public:
     static constexpr double kChinaMinLongitude = 73.33;
     static constexpr double kChinaMaxLongitude = 135.05;
 
-    // The largest "moov" payload read into memory; a larger one ends the walk like a failed allocation.
+    // The largest "moov" payload walked; a larger one ends the walk with the diagnostic, as an unreadable
+    // top-level box does. The walk never holds a payload: it reads box headers and index entries through a
+    // small window of the file (ReadWindow), so what a box claims costs nothing until the walk gets there,
+    // and then no more than the window at a time.
     static constexpr std::uint64_t kMaxMoovPayload = 256ull * 1024 * 1024;
 
     // Bounds on the work of one file, whatever its index claims. Every record takes kRecordBytes of the file,
@@ -67,11 +72,12 @@ public:
     // The box walk over the file at `path`; a file that does not open, or is not a regular file, yields
     // nothing (fileStatus() tells which).
     void getFileParseType(const std::string& path);
-    // The box walk over any source (the file walk, and the fuzzer's buffers).
+    // The box walk over any source (the file walk, and the fuzzer's buffers). Memory stays within a window
+    // of the source and the records it gives, whatever the boxes claim.
     void walkSource(RandomAccessSource& file);
     // Reads the records indexed by one "gps " box (header included) and decodes each. An entry whose record
     // lies wholly past the end of the file is no record: it gives nothing. A record cut short by the end of
-    // the file is read as far as it goes, the rest zero.
+    // the file is read as far as it goes, the rest zero. Entries are read only up to the record limit.
     void parseMP4VideoGPS(std::span<const std::byte> box, RandomAccessSource& file);
 
     // Decodes one message, validates it and hands it to createGpsShowData; counts every record.
@@ -113,7 +119,13 @@ public:
 private:
     void buildSample(const FileGPSModel& fix);
     static void keepOnly(ValidFixes& fixes, std::int32_t index, const std::shared_ptr<FileGPSModel>& model);
-    void walkMoovChildren(std::span<const std::byte> payload, RandomAccessSource& file);
+    // The children of the "moov" payload at [payloadStart, payloadStart + payloadSize) of the window's
+    // source.
+    void walkMoovChildren(ReadWindow& boxes, std::uint64_t payloadStart, std::uint64_t payloadSize,
+                          RandomAccessSource& file);
+    // parseMP4VideoGPS for the "gps " box at [boxStart, boxStart + boxSize) of the window's source.
+    void readGpsIndex(ReadWindow& index, std::uint64_t boxStart, std::uint64_t boxSize,
+                      RandomAccessSource& file);
     void log(std::string_view text) const;
     void diagnoseBoxData() const;
     bool walkEnded() const { return m_walkEnded || m_stop.stop_requested(); }

@@ -1,6 +1,8 @@
 // The MP4 box walk and the "gps " record index, over files made by the clip writer.
 #include "ByteOrder.h"
 #include "ClipWriter.h"
+#include "CountingSource.h"
+#include "ReadWindow.h"
 #include "TestFiles.h"
 #include "VideoGpsTool.h"
 
@@ -393,6 +395,81 @@ private slots:
         QVERIFY2(held < 3 * file.size(),
                  qPrintable(QString("%1 bytes held for a file of %2 bytes").arg(held).arg(file.size())));
 #endif
+    }
+
+    void hostileClaimsCostWhatTheFileHolds_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<bool>("diagnosed");
+        QTest::newRow("moov claiming 250 MB, mostly a hole") << "sparse moov" << 3 << false;
+        QTest::newRow("moov claiming more than the walk takes") << "oversized moov" << 0 << true;
+        QTest::newRow("index of a million entries at one record") << "million entries" << 86400 << false;
+        QTest::newRow("a megabyte of 8-byte boxes") << "tiny boxes" << 0 << false;
+    }
+    void hostileClaimsCostWhatTheFileHolds() {
+        // However much a box claims, the walk holds no more than a window of the file at once, reads an index
+        // no further than the records the file may still give, and reads small boxes a window at a time.
+        QFETCH(QString, kind);
+        QFETCH(int, samples);
+        QFETCH(bool, diagnosed);
+        constexpr std::uint64_t window = ReadWindow::kDefaultCapacity;
+        constexpr std::uint64_t record = HDGPSMessage::kSize;
+        QTemporaryDir dir;
+        QString path;
+        std::uint64_t mostBytes = 0; // read from the file in all
+        std::uint64_t mostReads = 0;
+        if (kind == "sparse moov" || kind == "oversized moov") {
+            // Three records, then a "moov" whose "gps " index comes first and whose claimed rest is a hole.
+            const auto messages = drive(3);
+            Bytes file = ClipWriter::box("mdat", Bytes());
+            for (const auto& m : messages)
+                append(file, ClipWriter::record(m));
+            const auto size = std::uint32_t(ClipWriter::kRecordSize);
+            Bytes moov = moovWithIndex({8, 8 + size, 8 + 2 * size});
+            const std::uint32_t claimed = kind == "sparse moov" ? 250'000'000u : 300'000'000u;
+            std::memcpy(moov.data(), bigEndian32(claimed).data(), 4);
+            const std::uint64_t moovAt = file.size();
+            append(file, moov);
+            path = TestFiles::write(dir, "sparse.mp4", file);
+            QVERIFY(QFile::resize(path, qint64(moovAt + claimed)));
+            mostBytes = 2 * window + 3 * record;
+            mostReads = 8;
+        } else if (kind == "million entries") {
+            Bytes file = ClipWriter::box("mdat", ClipWriter::record(drive(1)[0]));
+            append(file, moovWithIndex(std::vector<std::uint32_t>(1'000'000, 8u)));
+            path = TestFiles::write(dir, "index.mp4", file);
+            const std::uint64_t limit = VideoGpsTool::recordLimit(file.size());
+            QCOMPARE(limit, std::uint64_t(samples));
+            // The records, the entries that point at them, and a few windows' worth of slack.
+            mostBytes = limit * (record + 8) + 4 * window;
+            mostReads = limit + 64;
+        } else {
+            Bytes file;
+            const Bytes box = ClipWriter::box("free", Bytes());
+            while (file.size() < 1024 * 1024)
+                append(file, box);
+            path = TestFiles::write(dir, "boxes.mp4", file);
+            mostBytes = file.size() + 2 * window;
+            mostReads = 2 * (file.size() / window) + 4; // a window at a time, not a read per box
+        }
+        FileReader file(path.toStdString());
+        CountingSource counted(file);
+        VideoGpsTool tool;
+        QStringList standardOutput;
+        tool.setLogSink([&](LogChannel channel, std::string_view text) {
+            if (channel == LogChannel::StandardOutput)
+                standardOutput << QString::fromUtf8(text.data(), qsizetype(text.size()));
+        });
+        tool.walkSource(counted);
+        QCOMPARE(int(tool.resultsArray().size()), samples);
+        QCOMPARE(standardOutput, diagnosed ? QStringList{"boxData 初始化失败"} : QStringList{});
+        const auto figures = QString("%1 reads, %2 bytes, at most %3 at once")
+                                 .arg(counted.reads)
+                                 .arg(counted.bytesRead)
+                                 .arg(counted.largestRead);
+        QVERIFY2(counted.largestRead <= window, qPrintable(figures));
+        QVERIFY2(counted.bytesRead <= mostBytes, qPrintable(figures));
+        QVERIFY2(counted.reads <= mostReads, qPrintable(figures));
     }
 
     void onlyRegularFilesAreRead_data() {
