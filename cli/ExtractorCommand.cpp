@@ -51,6 +51,10 @@ ExportTrack ExtractorCommand::extract(const std::string& path, std::string* diag
 }
 
 int ExtractorCommand::run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    const auto writeFailed = [err](int error) {
+        std::fprintf(err, "kestrun-gps: cannot write the output: %s\n", std::strerror(error));
+        return kExitWriteError;
+    };
     ExportFormat format = ExportFormat::Json;
     bool formatGiven = false;
     bool events = false;
@@ -66,7 +70,8 @@ int ExtractorCommand::run(const std::vector<std::string>& args, std::FILE* out, 
         if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, out);
+            if (std::fputs(kUsage, out) < 0 || std::fflush(out) != 0)
+                return writeFailed(errno);
             return kExitOk;
         } else if (arg == "--verbose" || arg == "-v") {
             verbose = true;
@@ -109,10 +114,6 @@ int ExtractorCommand::run(const std::vector<std::string>& args, std::FILE* out, 
     }
 
     int status = kExitOk;
-    const auto writeFailed = [err](int error) {
-        std::fprintf(err, "kestrun-gps: cannot write the output: %s\n", std::strerror(error));
-        return kExitWriteError;
-    };
     const std::unique_ptr<TrackExportWriter> writer =
         events ? std::make_unique<EventsCsvWriter>() : TrackExportWriter::create(format);
     if (!writeText(out, writer->begin()))

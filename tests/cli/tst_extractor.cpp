@@ -420,6 +420,25 @@ private slots:
         QVERIFY(run.err.contains("kestrun-gps: cannot write the output: "));
     }
 
+    void readerGoneIsAWriteError() {
+        // `kestrun-gps … | head -c 10`: once head has gone, the next write fails. The extractor used to die
+        // of SIGPIPE (status 141, not a word); it ends with its write-error status and says why. A hundred
+        // tracks are far more than the pipe holds, so a write comes after head has gone.
+        QStringList files;
+        for (int i = 0; i < 100; ++i)
+            files << m_events;
+        QProcess shell;
+        shell.start("/bin/bash",
+                    QStringList{"-c",
+                                "\"$0\" \"$@\" | head -c 10 >/dev/null; echo \"status ${PIPESTATUS[0]}\"",
+                                kExtractor, "--format", "csv"} +
+                        files);
+        QVERIFY(shell.waitForFinished(60000));
+        QCOMPARE(shell.readAllStandardOutput(), QByteArray("status 3\n"));
+        QCOMPARE(shell.readAllStandardError(),
+                 QByteArray("kestrun-gps: cannot write the output: Broken pipe\n"));
+    }
+
     void namesThatAreNotUtf8_data() {
         QTest::addColumn<QString>("format");
         for (const char* format : {"json", "gpx", "kml", "csv", "geojson"})
