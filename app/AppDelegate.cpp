@@ -16,10 +16,12 @@
 #include "NotificationCenter.h"
 #include "NotificationNames.h"
 #include "OpenFilesDialog.h"
+#include "PlainMessageBox.h"
 #include "PlayListUndo.h"
 #include "PreferenceController.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
+#include "SkippedPaths.h"
 #include "TrackExportWriter.h"
 
 #include <QActionGroup>
@@ -264,21 +266,12 @@ void AppDelegate::openFiles(const QStringList& files) {
 }
 
 void AppDelegate::openLocalUrls(const QList<QUrl>& urls) {
-    // Files handed over by the desktop (or by a player started later) go through the open command's batch.
-    // The file system's own bytes are checked, so a name that is not UTF-8 is found as it is.
-    QList<QUrl> files;
-    for (const QUrl& url : urls) {
-        const QByteArray path = MyCache::localPathBytes(MyCache::fileKey(url));
-        const QString shown = QString::fromUtf8(path);
-        qCInfo(lcKestrun).noquote() << "filename" << shown;
-        struct stat status = {};
-        if (!path.isEmpty() && ::stat(path.constData(), &status) == 0 && S_ISREG(status.st_mode))
-            files << url;
-        else
-            qWarning().noquote() << "Not a file, not opened:" << shown;
-    }
-    if (!files.isEmpty())
-        openUrls(files);
+    // Files handed over by the desktop (or by a player started later) go through the open command.
+    for (const QUrl& url : urls)
+        qCInfo(lcKestrun).noquote() << "filename"
+                                    << QString::fromUtf8(MyCache::localPathBytes(MyCache::fileKey(url)));
+    if (!urls.isEmpty())
+        openUrls(urls);
 }
 
 void AppDelegate::selestSpeedEnglish() {
@@ -320,7 +313,14 @@ void AppDelegate::openFile() {
     emit openDialogShown(dialog);
 }
 
-void AppDelegate::openUrls(const QList<QUrl>& urls) {
+void AppDelegate::openUrls(const QList<QUrl>& given) {
+    // Folders, pipes, devices and paths that are not there are left out, and the window says so. The file
+    // system's own bytes are checked, so a name that is not UTF-8 is found as it is.
+    QList<SkippedPaths::Item> skipped;
+    const QList<QUrl> urls = SkippedPaths::sortOut(given, &skipped);
+    SkippedPaths::report(skipped);
+    if (urls.isEmpty() && !given.isEmpty())
+        return; // nothing to open: what plays goes on
     QStringList names;
     for (const QUrl& url : urls)
         names << url.toString();
@@ -414,8 +414,8 @@ bool AppDelegate::exportTracks(const QStringList& keys, const QString& path, con
 void AppDelegate::exportTrack() {
     const QStringList keys = playlistVC() ? playlistVC()->selectedKeys() : QStringList();
     if (keys.isEmpty()) {
-        QMessageBox::information(m_windowVC, AppResources::displayName(),
-                                 tr("Choose a clip in the play list first (Ctrl+click chooses several)."));
+        PlainMessageBox::exec(m_windowVC, QMessageBox::Information, AppResources::displayName(),
+                              tr("Choose a clip in the play list first (Ctrl+click chooses several)."));
         return;
     }
     auto* dialog = new QFileDialog(m_windowVC, tr("Export Track"));
@@ -443,9 +443,9 @@ void AppDelegate::exportTrack() {
             if (exportTracks(keys, path, filter, &error))
                 return;
             QMetaObject::invokeMethod(qApp, [self, error] {
-                if (self)
-                    QMessageBox::warning(self->m_windowVC, AppResources::displayName(),
-                                         tr("The track could not be written: %1").arg(error));
+                if (self) // the reason may name the file
+                    PlainMessageBox::exec(self->m_windowVC, QMessageBox::Warning, AppResources::displayName(),
+                                          tr("The track could not be written: %1").arg(error));
             });
         });
     });
@@ -465,6 +465,7 @@ void AppDelegate::showHelp() {
     QMessageBox box(QMessageBox::Information, AppResources::displayName(),
                     AppResources::versionText(), // the same line as the settings panel's
                     QMessageBox::Ok, m_windowVC);
+    PlainMessageBox::makePlain(&box);
     box.setIconPixmap(AppResources::picture("kestrun-player", QSize(64, 64)));
     box.exec();
 }

@@ -53,9 +53,11 @@ public:
     static bool exportTracks(const QStringList& keys, const QString& path, const QString& filter,
                              QString* error = nullptr);
 
-    // The open command once files are chosen (also what the open dialog calls).
+    // The open command once files are chosen (also what the open dialog calls). What is not a regular file
+    // (a folder, a pipe, a device, a path that is not there) is left out and named in a notice in the
+    // window (SkippedPaths); when nothing is left, what plays goes on.
     void openUrls(const QList<QUrl>& urls);
-    // Logs each file ("filename <path>"), then opens those that exist through openUrls.
+    // Logs each file ("filename <path>"), then opens them through openUrls.
     void openFiles(const QStringList& files);
     // The same for file URLs, whose names may be any bytes (not only UTF-8).
     void openLocalUrls(const QList<QUrl>& urls);

@@ -1,5 +1,6 @@
 #include "StoreNoticeBar.h"
 
+#include "PlainMessageBox.h"
 #include "StoreNotices.h"
 
 #include <QHBoxLayout>
@@ -38,6 +39,7 @@ void StoreNoticeBar::rebuild() {
         row->setContentsMargins(8, 2, 4, 2);
         auto* text = new QLabel(notice.text, line);
         text->setObjectName("storeNotice");
+        text->setTextFormat(Qt::PlainText); // paths and names as they are, whatever markup they hold
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse); // the paths can be copied
         text->setAccessibleName(notice.text);
@@ -76,6 +78,7 @@ bool StoreNoticeBar::confirmQuit(QWidget* parent) {
                        nullptr, unsaved)
                         .arg(StoreNotices::shared().unsavedReason()),
                     QMessageBox::NoButton, parent);
+    PlainMessageBox::makePlain(&box); // the reason names a file
     QPushButton* quit = box.addButton(tr("Quit Anyway"), QMessageBox::DestructiveRole);
     box.addButton(tr("Keep Running"), QMessageBox::RejectRole);
     box.setDefaultButton(qobject_cast<QPushButton*>(box.buttons().last()));

@@ -14,6 +14,7 @@ UndoNoticeBar::UndoNoticeBar(QWidget* parent)
     row->setContentsMargins(8, 2, 4, 2);
     m_text = new QLabel(this);
     m_text->setObjectName("undoNotice");
+    m_text->setTextFormat(Qt::PlainText);
     row->addWidget(m_text, 1);
     m_undo = new QPushButton(tr("Undo"), this);
     m_undo->setObjectName("undoRemovalButton");

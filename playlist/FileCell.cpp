@@ -2,10 +2,14 @@
 
 #include "PlayListModel.h"
 
+#include <QAbstractItemView>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
+#include <QTextDocument>
+#include <QToolTip>
 
 namespace {
 const QColor kMuted(255, 255, 255, 140); // white at alpha 0.55
@@ -26,6 +30,26 @@ QRect FileCell::tripHeaderRect(const QRect& item) {
 QRect FileCell::clipRect(const QRect& item, const QModelIndex& index) {
     return index.data(PlayListModel::TripHeaderRole).isValid() ? item.adjusted(0, kTripHeaderHeight, 0, 0)
                                                                : item;
+}
+
+QString FileCell::toolTipText(const QString& text) {
+    // A tooltip shows its text as rich text whenever Qt::mightBeRichText() accepts it, and has no plain-text
+    // switch: the text goes in escaped, as rich text that keeps its lines and spaces.
+    return Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
+}
+
+bool FileCell::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) {
+    if (!event || !view || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString text = index.data(Qt::ToolTipRole).toString();
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return false;
+    }
+    QToolTip::showText(event->globalPos(), toolTipText(text), view->viewport(), option.rect);
+    return true;
 }
 
 QSize FileCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {

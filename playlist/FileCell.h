@@ -18,6 +18,11 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+    // The row's tooltip (its path and dates) shown as the text it is, whatever markup a file name holds.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+    // Rich text that a tooltip shows as exactly `text`, line for line.
+    static QString toolTipText(const QString& text);
 
     // Where the delete button sits in a row's own part (below a trip's heading, see clipRect).
     static QRect deleteButtonRect(const QRect& row);

@@ -15,6 +15,7 @@
 #include "PlayListStore.h"
 #include "PlayerSetingViewController.h"
 #include "PopoverWindow.h"
+#include "SkippedPaths.h"
 #include "SpeedUnits.h"
 #include "TimeFormatUtils.h"
 #include "WaitViewController.h"
@@ -396,18 +397,31 @@ void PlayListViewController::removeSelectedRow() {
     reloadPlayListData();
 }
 
+namespace {
+// The files among `urls`; folders, pipes, devices and paths that are not there are named in the window.
+QList<QUrl> leaveOutNonFiles(const QList<QUrl>& urls) {
+    QList<SkippedPaths::Item> skipped;
+    const QList<QUrl> files = SkippedPaths::sortOut(urls, &skipped);
+    SkippedPaths::report(skipped);
+    return files;
+}
+} // namespace
+
 bool PlayListViewController::addDroppedFiles(const QList<QUrl>& urls) {
-    QList<QUrl> files;
+    QList<QUrl> local;
     for (const QUrl& url : urls) {
         if (url.isLocalFile())
-            files << url;
+            local << url;
     }
-    if (m_fileOpen || files.isEmpty())
+    if (m_fileOpen || local.isEmpty())
+        return false;
+    const QList<QUrl> files = leaveOutNonFiles(local);
+    if (files.isEmpty())
         return false;
     m_fileOpen = true;
     if (PlaybackControl* video = AppLinks::shared().videoVC())
         video->openFilePause();
-    filesChosen(files);
+    addFiles(files);
     return true;
 }
 
@@ -447,10 +461,15 @@ void PlayListViewController::addVideoPlay() {
 }
 
 void PlayListViewController::filesChosen(const QList<QUrl>& urls) {
-    if (urls.isEmpty()) {
+    const QList<QUrl> files = urls.isEmpty() ? urls : leaveOutNonFiles(urls);
+    if (files.isEmpty()) {
         m_fileOpen = false; // playback stays paused
         return;
     }
+    addFiles(files);
+}
+
+void PlayListViewController::addFiles(const QList<QUrl>& urls) {
     QStringList names;
     for (const QUrl& url : urls)
         names << url.toString();

@@ -51,9 +51,11 @@ public:
     void selectIndexPlay(qint64 row);
     void playCurrentItem(const QString& key);
     void addVideoPlay();
-    // What the open dialog hands over (an empty list: cancelled).
+    // What the open dialog hands over (an empty list: cancelled). What is not a regular file (a folder, a
+    // pipe, a device, a path that is not there) is left out and named in the window (SkippedPaths).
     void filesChosen(const QList<QUrl>& urls);
-    // Adds files handed over by drag and drop through the same batch; refused while an add runs.
+    // Adds files handed over by drag and drop through the same batch, leaving out what is not a file as
+    // filesChosen does; refused (false) while an add runs or when no file is left.
     bool addDroppedFiles(const QList<QUrl>& urls);
     void removeVideoPlay();
     void customTableCellView(int row, const QString& key);
@@ -93,6 +95,9 @@ private:
     void showFolds();
     // Folds or unfolds the trip whose heading is at a point of the list's viewport; false when none is.
     bool toggleTripAt(const QPoint& viewportPos);
+    // Adds these files through the batch (with the wait indicator when it takes a while), then plays the
+    // first.
+    void addFiles(const QList<QUrl>& urls);
     void starWaitFileFinish();
     void stopPlayback();
     void showSpeedGraph();

@@ -6,9 +6,9 @@
 #include <QString>
 
 // What the stores (the settings file, the play-list database) have to tell the user: a store that cannot
-// be read and is left alone, a file set aside, changes that could not be written yet. Each notice has a
-// source id and stays until its source clears it or, for information, until the user closes it. The main
-// window shows them; quitting asks first while changes are unsaved.
+// be read and is left alone, a file set aside, changes that could not be written yet; and what an open left
+// out (SkippedPaths). Each notice has a source id and stays until its source clears it or, for information,
+// until the user closes it. The main window shows them; quitting asks first while changes are unsaved.
 //
 // Thread-safe: the stores report from their writer threads; changed() is delivered on the main thread.
 class StoreNotices : public QObject {

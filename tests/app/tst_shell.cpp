@@ -21,6 +21,8 @@
 #include "PreferenceController.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
+#include "SkippedPaths.h"
+#include "StoreNoticeBar.h"
 #include "SyntheticDrive.h"
 #include "TestFiles.h"
 #include "VideoViewController.h"
@@ -35,6 +37,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -55,6 +58,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -423,22 +427,50 @@ private slots:
     }
 
     void filesHandedOverAreOpened() {
-        // Files given on the command line (or by a player started later) open like chosen ones; a path that
-        // is not a file is logged and left out.
+        // Files given on the command line (or by a player started later) open like chosen ones. A path that
+        // is not a file (a folder, a FIFO, one not there) is logged and left out, and the window names it
+        // as it is called, markup and all; the notice's button closes it.
         TestFiles::write(m_media, "handed over.mp4",
                          ClipWriter::bareClip(SyntheticDrive::world().messages()));
         const QString clip = m_media.filePath("handed over.mp4");
+        const QString folder = m_media.filePath("q'\"<font color=red size=7>BIG");
+        QVERIFY(QDir().mkpath(folder));
+        const QString fifo = m_media.filePath("fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QStringList handed{clip, folder, fifo, "/nonexistent/clip.mp4"};
         QSignalSpy finished(m_delegate, &AppDelegate::openFinished);
-        QTest::ignoreMessage(QtInfoMsg, qPrintable("filename " + clip));
-        QTest::ignoreMessage(QtInfoMsg, "filename /nonexistent/clip.mp4");
-        QTest::ignoreMessage(QtWarningMsg, "Not a file, not opened: /nonexistent/clip.mp4");
-        m_delegate->openFiles({clip, "/nonexistent/clip.mp4"});
+        for (const QString& path : handed)
+            QTest::ignoreMessage(QtInfoMsg, qPrintable("filename " + path));
+        for (const QString& path : handed.mid(1))
+            QTest::ignoreMessage(QtWarningMsg, qPrintable("Not a file, not opened: " + path));
+        m_delegate->openFiles(handed);
         QVERIFY(finished.wait(20000));
         const auto list = MyCache::playList();
         QCOMPARE(list->back().path(), MyCache::fileKey(QUrl::fromLocalFile(clip)));
         QCOMPARE(layout()->videoVC()->activeUrl(), std::optional<QUrl>(QUrl::fromLocalFile(clip)));
         for (const PlayListEntry& entry : *list)
-            QVERIFY(!entry.path()->contains("nonexistent"));
+            QVERIFY(!entry.path()->contains("nonexistent") && !entry.path()->contains("BIG") &&
+                    !entry.path()->endsWith("fifo"));
+
+        const QString expected =
+            SkippedPaths::noticeText({{"q'\"<font color=red size=7>BIG", folder, SkippedPaths::Kind::Folder},
+                                      {"fifo", fifo, SkippedPaths::Kind::Pipe},
+                                      {"clip.mp4", "/nonexistent/clip.mp4", SkippedPaths::Kind::Missing}});
+        QVERIFY(expected.contains("“q'\"<font color=red size=7>BIG”"));
+        StoreNoticeBar* bar = m_window->notices();
+        QTRY_VERIFY(bar->shownTexts().contains(expected));
+        QVERIFY(bar->isVisible());
+        QLabel* notice = nullptr;
+        for (QLabel* label : bar->findChildren<QLabel*>("storeNotice")) {
+            if (label->text() == expected)
+                notice = label;
+        }
+        QVERIFY(notice && notice->isVisible());
+        QCOMPARE(notice->textFormat(), Qt::PlainText); // shown as the text it is, not as markup
+        auto* close = notice->parentWidget()->findChild<QToolButton*>();
+        QVERIFY(close);
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY(!bar->shownTexts().contains(expected));
     }
 
     void aNameThatIsNotUtf8IsAddedAndRead() {

@@ -1,5 +1,6 @@
 // What the stores have to say reaches the main window: a play-list database set aside, one that cannot be
-// read, and a quit while changes are unsaved, driven through the real window's keys and buttons.
+// read, and a quit while changes are unsaved, driven through the real window's keys and buttons. The store's
+// folder has markup in its name: the paths in the notices and the box show as they are, never rendered.
 #include "AppDelegate.h"
 #include "CVWindowController.h"
 #include "MyCache.h"
@@ -23,12 +24,13 @@
 class TestStoreNotices : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir m_config;
+    QTemporaryDir m_config{QDir::tempPath() + "/q'\"<font color=red size=7>BIG-XXXXXX"};
     AppDelegate* m_delegate = nullptr;
     CVWindowController* m_window = nullptr;
     QString folder() const { return m_config.path() + "/Kestrun"; }
 
-    // Answers the next message box with the button of this text; the box's text is kept.
+    // Answers the next message box with the button of this text; the box's text is kept, as it shows: the
+    // text itself when the box shows it as plain text.
     void answerNextBox(const QString& button, QString* text) {
         QTimer::singleShot(200, this, [this, button, text] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -36,7 +38,7 @@ private:
                 answerNextBox(button, text); // not up yet
                 return;
             }
-            *text = box->text();
+            *text = box->textFormat() == Qt::PlainText ? box->text() : "(rendered) " + box->text();
             for (QAbstractButton* b : box->buttons()) {
                 if (b->text() == button)
                     QTest::mouseClick(b, Qt::LeftButton);
@@ -66,7 +68,10 @@ private slots:
         const QString aside = PlayListStore::shared().setAsidePath();
         QVERIFY(aside.startsWith(folder() + "/KestrunPlayer.db.unreadable-"));
         QTRY_VERIFY(bar->isVisible());
+        QVERIFY(aside.contains("<font color=red size=7>"));
         QVERIFY(bar->shownTexts().join("\n").contains(aside)); // where the old file is
+        for (const QLabel* label : bar->findChildren<QLabel*>("storeNotice"))
+            QCOMPARE(label->textFormat(), Qt::PlainText); // the path as it is, not its markup rendered
         // Information can be closed by the user.
         auto* close = bar->findChild<QToolButton*>();
         QVERIFY(close);
@@ -93,7 +98,7 @@ private slots:
         QTimer::singleShot(100, this, [this] { QTest::keyClick(m_window, Qt::Key_Q, Qt::ControlModifier); });
         QTimer::singleShot(3000, qApp, [] { QCoreApplication::exit(1); });
         QCOMPARE(QCoreApplication::exec(), 1); // the quit was refused: the watchdog ended the loop
-        QVERIFY(asked.contains("could not be saved"));
+        QVERIFY2(!asked.startsWith("(rendered)") && asked.contains("could not be saved"), qPrintable(asked));
         QVERIFY(m_window->isVisible());
 
         // Quit Anyway: the window closes and the loop ends.

@@ -17,6 +17,8 @@
 #include "PlayerSetingViewController.h"
 #include "PreferenceController.h"
 #include "SettingsStore.h"
+#include "SkippedPaths.h"
+#include "StoreNotices.h"
 #include "SyntheticDrive.h"
 #include "TestFiles.h"
 #include "WaitViewController.h"
@@ -37,9 +39,14 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
+#include <QToolTip>
 
+#include <algorithm>
 #include <ctime>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -411,8 +418,16 @@ private slots:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QSignalSpy finished(&view, &PlayListViewController::addFinished);
+        // A folder and a FIFO dropped with the clip are left out, and the window is told which.
+        QTemporaryDir dropped;
+        const QString folder = dropped.filePath("<h1>card");
+        QVERIFY(QDir().mkpath(folder));
+        const QString fifo = dropped.filePath("fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("Not a file, not opened: " + folder));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("Not a file, not opened: " + fifo));
         QMimeData data;
-        data.setUrls({m_clips.at(3)});
+        data.setUrls({QUrl::fromLocalFile(folder), m_clips.at(3), QUrl::fromLocalFile(fifo)});
         const QPoint at = view.tableView()->viewport()->rect().center();
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(view.tableView()->viewport(), &enter);
@@ -425,7 +440,37 @@ private slots:
         QCOMPARE(view.model()->rowCount(), 4);
         QCOMPARE(m_video.log.first(), QString("pause"));
         QCOMPARE(m_video.log.last(), QString("play fourth.mp4"));
+        const QString skipped = SkippedPaths::noticeText(
+            {{"<h1>card", folder, SkippedPaths::Kind::Folder}, {"fifo", fifo, SkippedPaths::Kind::Pipe}});
+        const QList<StoreNotices::Notice> notices = StoreNotices::shared().notices();
+        QVERIFY(std::any_of(notices.cbegin(), notices.cend(),
+                            [&](const StoreNotices::Notice& notice) { return notice.text == skipped; }));
         QVERIFY(!view.addDroppedFiles({QUrl("http://127.0.0.1/clip.mp4")})); // only local files
+    }
+
+    void aRowsTooltipShowsItsPathAsItIs() {
+        // A clip named with markup: the mouse resting on its row shows its path as written, not rendered.
+        const QString path = m_media.filePath("q'\"<font color=red size=7>BIG.mp4");
+        TrackInfo info;
+        info.fileTime = "2026-12-10 03:14:50";
+        MyCache::syncPlayList(
+            {PlayListEntry::fromTrackInfo(MyCache::fileKey(QUrl::fromLocalFile(path)), info)});
+        PlayListViewController view;
+        view.resize(360, 400);
+        view.show();
+        QApplication::setActiveWindow(&view);
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        const QString tip = view.model()->index(0).data(Qt::ToolTipRole).toString();
+        QCOMPARE(tip, path + "\nAdded 2026-12-10 03:14:50");
+        QWidget* rows = view.tableView()->viewport();
+        const QPoint name = view.tableView()->visualRect(view.model()->index(0)).center() - QPoint(60, 0);
+        QTest::mouseMove(rows, name - QPoint(0, 4));
+        QTest::mouseMove(rows, name);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QTextDocument shown; // what the tooltip's label renders
+        shown.setHtml(QToolTip::text());
+        QCOMPARE(shown.toPlainText(), tip);
+        QToolTip::hideText();
     }
 
     void gpsLengthText_data() {
