@@ -21,7 +21,7 @@ constexpr std::uint32_t kGps = ByteOrder::fourCC("gps ");
 // Collects the records of one "gps " box; false once no further record is wanted.
 class Collector {
 public:
-    Collector(FileReader& file, std::size_t first, std::size_t count)
+    Collector(RandomAccessSource& file, std::size_t first, std::size_t count)
         : m_file(file)
         , m_first(first)
         , m_count(count)
@@ -53,7 +53,7 @@ public:
     }
 
 private:
-    FileReader& m_file;
+    RandomAccessSource& m_file;
     std::size_t m_first;
     std::size_t m_count;
     std::uint64_t m_limit;
@@ -77,9 +77,16 @@ void walkMoov(std::span<const std::byte> payload, Collector& collector) {
 
 std::vector<ClipWriter::RecordBytes> GpsRecordReader::read(const std::string& path, std::size_t first,
                                                            std::size_t count) {
-    using namespace ByteOrder;
     FileReader file(path);
-    if (!file.isOpen() || count == 0)
+    if (!file.isOpen())
+        return {};
+    return read(file, first, count);
+}
+
+std::vector<ClipWriter::RecordBytes> GpsRecordReader::read(RandomAccessSource& file, std::size_t first,
+                                                           std::size_t count) {
+    using namespace ByteOrder;
+    if (count == 0)
         return {};
     Collector collector(file, first, count);
     std::uint64_t next = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClipWriter.h"
+#include "RandomAccessSource.h"
 
 #include <cstddef>
 #include <string>
@@ -16,5 +17,8 @@ public:
     // Records first, first + 1, ... (at most `count` of them) of the clip at `path`; fewer when the track is
     // shorter, none when the file has no index or cannot be read.
     static std::vector<ClipWriter::RecordBytes> read(const std::string& path, std::size_t first,
+                                                     std::size_t count);
+    // The same from a file already open: what is read does not depend on the path still naming it.
+    static std::vector<ClipWriter::RecordBytes> read(RandomAccessSource& file, std::size_t first,
                                                      std::size_t count);
 };

@@ -1,6 +1,8 @@
 #include "IncidentSaver.h"
 
+#include "FileReader.h"
 #include "GpsRecordReader.h"
+#include "SaveCancel.h"
 #include "TrackAppender.h"
 
 extern "C" {
@@ -19,6 +21,7 @@ extern "C" {
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include <fcntl.h>
@@ -93,22 +96,47 @@ std::string textForWriteError(int averror) {
     return averror < 0 ? textForErrno(-averror) : kWriteFailed;
 }
 
-// The ".part" file: removed when the save does not get as far as renaming it.
+// The file the part is written to before it is renamed into place: "<target>.<random>.part", created here and
+// only here (never a file of that name that was there before), and removed when the save does not get as far
+// as the rename.
 class PartFile {
 public:
-    explicit PartFile(std::string path)
-        : m_path(std::move(path)) {}
+    explicit PartFile(const std::string& target) {
+        static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        std::random_device random;
+        std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = target + ".";
+            for (int i = 0; i < 6; ++i)
+                name += kLetters[letter(random)];
+            name += ".part";
+            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                ::close(fd);
+                m_path = std::move(name);
+                return;
+            }
+            if (errno != EEXIST) {
+                m_errno = errno;
+                return;
+            }
+        }
+        m_errno = EEXIST;
+    }
     ~PartFile() {
-        if (!m_committed)
+        if (!m_path.empty() && !m_committed)
             ::unlink(m_path.c_str());
     }
     PartFile(const PartFile&) = delete;
     PartFile& operator=(const PartFile&) = delete;
+    bool created() const { return !m_path.empty(); }
+    int errorNumber() const { return m_errno; }
     const std::string& path() const { return m_path; }
     void committed() { m_committed = true; }
 
 private:
     std::string m_path;
+    int m_errno = 0;
     bool m_committed = false;
 };
 
@@ -168,10 +196,10 @@ unsigned copiedCodecTag(const AVOutputFormat& format, const AVCodecParameters& s
 
 class Saver {
 public:
-    Saver(const IncidentRequest& request, const std::function<void(double)>& progress, std::stop_token stop)
+    Saver(const IncidentRequest& request, const std::function<void(double)>& progress, SaveCancel* cancel)
         : m_request(request)
         , m_progress(progress)
-        , m_stop(std::move(stop)) {}
+        , m_cancel(cancel) {}
 
     IncidentResult run();
 
@@ -187,10 +215,11 @@ private:
     bool copyPackets(std::int64_t to, std::string* error);
     bool writePacket(AVPacket& packet, std::string* error);
     void report(double fraction);
+    bool cancelled() const { return m_cancel && m_cancel->isCancelled(); }
 
     const IncidentRequest& m_request;
     const std::function<void(double)>& m_progress;
-    std::stop_token m_stop;
+    SaveCancel* m_cancel;
 
     Input m_input;
     Output m_output;
@@ -236,7 +265,7 @@ bool Saver::findKeyFrame(std::int64_t from, std::string* error) {
         }
         bool found = false;
         while (!found && m_pending.size() < kMaxPacketsToKeyFrame) {
-            if (m_stop.stop_requested()) {
+            if (cancelled()) {
                 *error = kCancelled;
                 return false;
             }
@@ -385,7 +414,7 @@ bool Saver::copyPackets(std::int64_t to, std::string* error) {
     bool keyWritten = false;
     const double span = static_cast<double>(std::max<std::int64_t>(to - m_keyTime, 1));
     while (open > 0) {
-        if (m_stop.stop_requested()) {
+        if (cancelled()) {
             *error = kCancelled;
             return false;
         }
@@ -457,13 +486,15 @@ bool Saver::copyPackets(std::int64_t to, std::string* error) {
 IncidentResult Saver::run() {
     if (m_request.target.empty())
         return failed(kNoTarget);
-    const std::string partPath = m_request.target + ".part";
-    if (sameFile(m_request.source, m_request.target) || sameFile(m_request.source, partPath))
+    if (sameFile(m_request.source, m_request.target))
         return failed(kSameFile);
-    if (m_stop.stop_requested())
+    if (cancelled())
         return failed(kCancelled);
 
-    if (!openInput())
+    // The GPS records are read from this descriptor, opened with the media: what is kept does not depend on
+    // the source's path still naming the file once the copy is done.
+    FileReader source(m_request.source);
+    if (!source.isOpen() || !openInput())
         return failed(kUnreadable);
     if (!isTransportStream(*m_input) && !isMovFamily(*m_input))
         return failed(kUnsupported);
@@ -484,10 +515,9 @@ IncidentResult Saver::run() {
     if (!findKeyFrame(fromTime, &error))
         return failed(error);
 
-    // A ".part" left by an earlier save that did not finish is replaced, never written through.
-    if (::unlink(partPath.c_str()) != 0 && errno != ENOENT)
-        return failed(textForErrno(errno));
-    PartFile part(partPath);
+    PartFile part(m_request.target);
+    if (!part.created())
+        return failed(textForErrno(part.errorNumber()));
     if (!openOutput(part.path(), &error) || !copyPackets(toTime, &error))
         return failed(error);
     const int trailer = av_write_trailer(m_output.get());
@@ -496,6 +526,8 @@ IncidentResult Saver::run() {
     const int closed = avio_closep(&m_output->pb);
     if (trailer < 0 || pending < 0 || closed < 0)
         return failed(textForWriteError(pending < 0 ? pending : trailer < 0 ? trailer : closed));
+    if (cancelled())
+        return failed(kCancelled);
 
     IncidentResult result;
     result.startSeconds = std::max(0.0, static_cast<double>(m_keyTime - m_startTime) / AV_TIME_BASE);
@@ -506,22 +538,31 @@ IncidentResult Saver::run() {
         const auto first = static_cast<std::size_t>(std::floor(result.startSeconds + 1e-6));
         const double videoSeconds = static_cast<double>(m_referenceEnd) / AV_TIME_BASE;
         const auto seconds = static_cast<std::size_t>(std::max(0.0, std::ceil(videoSeconds - 1e-6)));
-        const auto records = GpsRecordReader::read(m_request.source, first, seconds);
+        const auto records = GpsRecordReader::read(source, first, seconds);
         if (!records.empty()) {
             int number = 0;
             if (!TrackAppender::append(part.path(), records, &error, &number))
                 return failed(number != 0 ? textForErrno(number) : kTrackFailed);
         }
         result.gpsSeconds = records.size();
-        result.telemetryKept = true;
+        result.telemetryKept = !records.empty();
     } else if (const int synced = syncFile(part.path()); synced != 0) {
         return failed(textForErrno(synced));
     }
-    if (m_stop.stop_requested())
+    // The rename is the save's last step: a cancel before it wins, one after it is too late.
+    int renamed = 0;
+    const auto rename = [&] {
+        if (std::rename(part.path().c_str(), m_request.target.c_str()) != 0)
+            renamed = errno;
+        else
+            part.committed();
+    };
+    if (!m_cancel)
+        rename();
+    else if (!m_cancel->finish(rename))
         return failed(kCancelled);
-    if (std::rename(part.path().c_str(), m_request.target.c_str()) != 0)
-        return failed(textForErrno(errno));
-    part.committed();
+    if (renamed != 0)
+        return failed(textForErrno(renamed));
     report(1);
     result.ok = true;
     return result;
@@ -530,8 +571,8 @@ IncidentResult Saver::run() {
 } // namespace
 
 IncidentResult IncidentSaver::save(const IncidentRequest& request,
-                                   const std::function<void(double)>& progress, std::stop_token stop) {
-    return Saver(request, progress, std::move(stop)).run();
+                                   const std::function<void(double)>& progress, SaveCancel* cancel) {
+    return Saver(request, progress, cancel).run();
 }
 
 std::pair<double, double> IncidentSaver::defaultRange(double positionSeconds, double durationSeconds) {

@@ -2,14 +2,15 @@
 
 #include <cstddef>
 #include <functional>
-#include <stop_token>
 #include <string>
 #include <utility>
+
+class SaveCancel;
 
 // What part of which clip to save where. Times are seconds from the start of the clip as the player shows it.
 struct IncidentRequest {
     std::string source;     // the clip's path (bytes as the file system has them); only read
-    std::string target;     // the file to write; written as target + ".part" then renamed
+    std::string target;     // the file to write; written as "<target>.<random>.part" then renamed
     double fromSeconds = 0; // in point; the cut starts at the key frame at or before it
     double toSeconds = 0;   // out point (clamped to the duration)
 };
@@ -20,8 +21,7 @@ struct IncidentResult {
     double startSeconds = 0;    // where the saved part starts in the source (the key frame)
     double durationSeconds = 0; // of the saved part
     std::size_t gpsSeconds = 0; // records written into the new file (0 for a transport stream)
-    bool telemetryKept =
-        false; // false for a transport stream (saved as a transport stream without telemetry)
+    bool telemetryKept = false; // GPS records were written into the new file (never for a transport stream)
 };
 
 // Saves a part of a clip without re-encoding: every stream is copied packet by packet from the key frame at
@@ -29,13 +29,14 @@ struct IncidentResult {
 // carries the GPS records of the kept seconds, copied as they are, under its own "gps " index, so the part
 // plays with its telemetry from its first second; a transport stream gives a transport stream without
 // telemetry. The source is never written. On any failure nothing is left at the target, not even the ".part"
-// file.
+// file; a file of another's that happens to be named like one is never touched.
 class IncidentSaver {
 public:
-    // Runs the whole save on the calling thread. `progress` (0..1) is called on that thread; a stop requested
-    // on `stop` (from any thread) cancels the save, and the half-written file is removed.
+    // Runs the whole save on the calling thread. `progress` (0..1) is called on that thread; `cancel` (from
+    // any thread) stops the save unless the file is already in place, and the half-written file is removed.
     static IncidentResult save(const IncidentRequest& request,
-                               const std::function<void(double)>& progress = {}, std::stop_token stop = {});
+                               const std::function<void(double)>& progress = {},
+                               SaveCancel* cancel = nullptr);
 
     // The default range around a position: 20 s before it to 10 s after, clamped to [0, duration].
     static std::pair<double, double> defaultRange(double positionSeconds, double durationSeconds);

@@ -14,6 +14,7 @@
 #include "NotificationCenter.h"
 #include "NotificationNames.h"
 #include "NumberText.h"
+#include "PlainMessageBox.h"
 #include "PlatformEngine.h"
 #include "PlatformVideoSurface.h"
 #include "PopoverWindow.h"
@@ -43,7 +44,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
@@ -106,6 +106,7 @@ VideoViewController::VideoViewController(QWidget* parent)
     m_noticeLabel = new QLabel(this);
     m_noticeLabel->setObjectName("videoNotice");
     m_noticeLabel->setWordWrap(true);
+    m_noticeLabel->setTextFormat(Qt::PlainText); // names and paths are shown as they are
     m_noticeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse); // a path to copy
     m_noticeLabel->setStyleSheet("QLabel#videoNotice { background: rgba(0, 0, 0, 190); color: white; "
                                  "border-radius: 6px; padding: 6px 10px; }");
@@ -114,6 +115,8 @@ VideoViewController::VideoViewController(QWidget* parent)
     m_noticeTimer->setSingleShot(true);
     m_noticeTimer->setInterval(kNoticeMs);
     connect(m_noticeTimer, &QTimer::timeout, m_noticeLabel, &QWidget::hide);
+    m_clipSaver = new ClipSaveController(this);
+    connect(m_clipSaver, &ClipSaveController::finished, this, &VideoViewController::clipSaveFinished);
     m_logoImage = new QLabel(m_containerView);
     m_logoImage->setAlignment(Qt::AlignCenter);
     m_logoImage->setPixmap(AppResources::picture("kestrun-player", QSize(96, 96), devicePixelRatioF()));
@@ -680,7 +683,7 @@ void VideoViewController::showInOut() {
 }
 
 void VideoViewController::saveClip() {
-    if (!m_url || !m_isAddVideoFile || m_saveThread.joinable())
+    if (!m_url || !m_isAddVideoFile || m_clipSaver->isSaving())
         return;
     // Between the in and out points, else 20 s before the position to 10 s after.
     const double length = std::max(0.0, duration());
@@ -720,62 +723,34 @@ void VideoViewController::saveClip() {
     dialog->setDefaultSuffix(suffix);
     dialog->setNameFilters({suffix.toUpper() + " (*." + suffix + ")"});
     dialog->setOption(QFileDialog::DontUseNativeDialog, QGuiApplication::platformName() == "offscreen");
-    connect(dialog, &QFileDialog::fileSelected, this,
-            [this, source, from, to](const QString& target) { startSave(source, target, from, to); });
+    connect(dialog, &QFileDialog::fileSelected, this, [this, source, from, to](const QString& target) {
+        m_clipSaver->start(source, target, from, to);
+    });
     dialog->open();
     emit saveDialogShown(dialog);
 }
 
-void VideoViewController::startSave(const QString& source, const QString& target, double from, double to) {
-    if (m_saveThread.joinable())
-        return;
-    auto* progress = new QProgressDialog(tr("Saving %1…").arg(QFileInfo(target).fileName()), tr("Cancel"), 0,
-                                         100, window());
-    progress->setWindowModality(Qt::WindowModal);
-    progress->setMinimumDuration(300); // a quick save shows nothing
-    progress->setAutoClose(false);
-    progress->setAutoReset(false);
-    m_saveProgress = progress;
-    IncidentRequest request;
-    request.source = QFile::encodeName(source).toStdString();
-    request.target = QFile::encodeName(target).toStdString();
-    request.fromSeconds = from;
-    request.toSeconds = to;
-    QPointer<VideoViewController> self(this);
-    m_saveThread = std::jthread([self, request, target](std::stop_token stop) {
-        const IncidentResult result = IncidentSaver::save(
-            request,
-            [self](double done) {
-                QMetaObject::invokeMethod(qApp, [self, done] {
-                    if (self && self->m_saveProgress)
-                        self->m_saveProgress->setValue(static_cast<int>(done * 100));
-                });
-            },
-            stop);
-        QMetaObject::invokeMethod(qApp, [self, result, target] {
-            if (!self)
-                return;
-            if (self->m_saveThread.joinable())
-                self->m_saveThread.join();
-            if (self->m_saveProgress)
-                self->m_saveProgress->deleteLater();
-            const QString problem = QString::fromStdString(result.error);
-            if (result.ok) {
-                qCInfo(lcKestrun).noquote() << "Clip saved to" << target;
-                self->showNotice(
-                    result.telemetryKept
-                        ? tr("Clip saved to %1").arg(QDir::toNativeSeparators(target))
-                        : tr("Clip saved to %1, without a GPS track").arg(QDir::toNativeSeparators(target)));
-            } else {
-                qWarning().noquote() << "Clip could not be saved to" << target << ":" << problem;
-                QMessageBox::warning(self->window(), AppResources::displayName(),
-                                     tr("The clip could not be saved to %1: %2.")
-                                         .arg(QDir::toNativeSeparators(target), problem));
-            }
-            emit self->clipSaved(target, result.ok, problem);
-        });
-    });
-    connect(progress, &QProgressDialog::canceled, this, [this] { m_saveThread.request_stop(); });
+void VideoViewController::clipSaveFinished(const QString& target, ClipSaveController::Outcome outcome,
+                                           bool gpsKept, const QString& problem) {
+    const QString shown = QDir::toNativeSeparators(target);
+    switch (outcome) {
+    case ClipSaveController::Outcome::Saved:
+        qCInfo(lcKestrun).noquote() << "Clip saved to" << target;
+        showNotice(gpsKept ? tr("Clip saved to %1").arg(shown)
+                           : tr("Clip saved to %1, without a GPS track").arg(shown));
+        break;
+    case ClipSaveController::Outcome::Cancelled:
+        qCInfo(lcKestrun).noquote() << "Saving a clip to" << target << "was cancelled";
+        showNotice(tr("Saving was cancelled; nothing was saved."));
+        break;
+    case ClipSaveController::Outcome::Failed: {
+        qWarning().noquote() << "Clip could not be saved to" << target << ":" << problem;
+        PlainMessageBox::open(window(), QMessageBox::Warning, AppResources::displayName(),
+                              tr("The clip could not be saved to %1: %2.").arg(shown, problem));
+        break;
+    }
+    }
+    emit clipSaved(target, outcome == ClipSaveController::Outcome::Saved, problem);
 }
 
 void VideoViewController::reportDuration(double seconds) {
@@ -870,6 +845,7 @@ void VideoViewController::playFaire(int kind) {
     if (m_url)
         alert->setInformativeText(m_url->isLocalFile() ? QDir::toNativeSeparators(m_url->toLocalFile())
                                                        : m_url->toDisplayString());
+    PlainMessageBox::makePlain(alert); // the path as it is, whatever the name holds
     alert->addButton(AppResources::localized("Alert_Sure"), QMessageBox::AcceptRole);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal); // a sheet on the window; the application keeps running

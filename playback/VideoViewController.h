@@ -2,6 +2,7 @@
 
 #include "AppLinks.h"
 #include "CVModuleProtocol.h"
+#include "ClipSaveController.h"
 #include "MediaClock.h"
 
 #include <QPointer>
@@ -11,7 +12,6 @@
 
 #include <functional>
 #include <optional>
-#include <thread>
 
 class MyCustomSlider;
 class PlaybackEngine;
@@ -19,7 +19,6 @@ class PlatformEngine;
 class VlcEngine;
 class QHBoxLayout;
 class QLabel;
-class QProgressDialog;
 class QToolButton;
 class QButtonGroup;
 class QFrame;
@@ -172,7 +171,8 @@ private:
     // has reported it.
     double position() const;
     void showInOut(); // the in and out points on the seek bar
-    void startSave(const QString& source, const QString& target, double from, double to);
+    void clipSaveFinished(const QString& target, ClipSaveController::Outcome outcome, bool gpsKept,
+                          const QString& problem);
     // The volume button shows a muted speaker while the volume is 0 (as on a first run).
     void showVolume(double volume);
     // The volume the controls and keys set: stored, shown on the button and given to the engine at once.
@@ -251,8 +251,7 @@ private:
     std::optional<double> m_inPoint;
     std::optional<double> m_outPoint;
     QString m_clipFolder;
-    std::jthread m_saveThread; // the save that runs, if any
-    QPointer<QProgressDialog> m_saveProgress;
+    ClipSaveController* m_clipSaver = nullptr;
     QLabel* m_noticeLabel = nullptr;
     QTimer* m_noticeTimer = nullptr;
     QString m_snapshotFolder;

@@ -25,6 +25,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
@@ -455,6 +457,43 @@ private slots:
         QCOMPARE(part->front(), source->at(first));
         QTRY_VERIFY_WITH_TIMEOUT(video()->duration() > 3, 20000);
         m_player->screenshot("userpaths", "10-saved-clip");
+    }
+
+    void aFailedSaveLeavesOnlyItsMessage() {
+        // A clip whose file went away while it plays: the save fails at once. Its progress box goes before
+        // the message comes, and the message answers Return.
+        QTemporaryDir folder;
+        const QString gone = folder.filePath("going away.mp4");
+        QVERIFY(QFile::copy(m_incident.toLocalFile(), gone));
+        m_player->delegate()->openUrls({QUrl::fromLocalFile(gone)});
+        QTRY_COMPARE_WITH_TIMEOUT(video()->activeUrl(), std::optional<QUrl>(QUrl::fromLocalFile(gone)),
+                                  20000);
+        QTRY_VERIFY_WITH_TIMEOUT(video()->duration() > 3, 20000);
+        QVERIFY(QFile::remove(gone));
+        QPointer<QFileDialog> dialog;
+        connect(video(), &VideoViewController::saveDialogShown, this,
+                [&dialog](QWidget* d) { dialog = qobject_cast<QFileDialog*>(d); });
+        QSignalSpy saved(video(), &VideoViewController::clipSaved);
+        QTest::keyClick(keyTarget(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(dialog && dialog->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        dialog->setDirectory(folder.path());
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        name->clear();
+        QTest::keyClicks(name, "never.mp4");
+        QTest::keyClick(name, Qt::Key_Return);
+        QVERIFY(saved.wait(30000));
+        QVERIFY(!saved.first().at(1).toBool());
+        QCOMPARE(saved.first().at(2).toString(), QString("the clip cannot be read"));
+        QTRY_VERIFY(m_player->window()->findChildren<QProgressDialog*>().isEmpty());
+        QPointer<QMessageBox> box;
+        QTRY_VERIFY((box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())));
+        QVERIFY(box->text().contains(folder.filePath("never.mp4")));
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        m_player->screenshot("userpaths", "11-save-failed");
+        QTest::keyClick(box, Qt::Key_Return);
+        QTRY_VERIFY(!box);
+        QVERIFY(!QFileInfo::exists(folder.filePath("never.mp4")));
     }
 
     void aClickOnTheTripsRoutePlaysThatSecond() {

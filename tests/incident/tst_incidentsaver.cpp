@@ -3,6 +3,7 @@
 #include "ClipWriter.h"
 #include "GpsRecordReader.h"
 #include "IncidentSaver.h"
+#include "SaveCancel.h"
 #include "SyntheticDrive.h"
 #include "TestFiles.h"
 #include "VideoGpsTool.h"
@@ -18,12 +19,14 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -117,15 +120,24 @@ private slots:
     void unwritableFolderLeavesNothing();
     void fullDiskLeavesNothing();
     void cancelLeavesNothing();
+    void cancelWinsUntilTheFileIsInPlace();
+    void leavesOthersPartFilesAlone();
+    void keepsTheTrackOfASourceRemovedMidSave_data();
+    void keepsTheTrackOfASourceRemovedMidSave();
     void extractorReadsSavedFile();
     void defaultRange_data();
     void defaultRange();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
+    // The save's own temporary files for `target`: "<target>.<random>.part".
+    static QStringList partFiles(const QString& target) {
+        const QFileInfo info(target);
+        return info.dir().entryList({info.fileName() + ".??????.part"}, QDir::Files | QDir::Hidden);
+    }
     void expectNothingAt(const QString& target) {
         QVERIFY2(!QFileInfo::exists(target), qPrintable(target));
-        QVERIFY2(!QFileInfo::exists(target + ".part"), qPrintable(target));
+        QVERIFY2(partFiles(target).isEmpty(), qPrintable(partFiles(target).join(", ")));
     }
 
     QTemporaryDir m_dir;
@@ -196,7 +208,7 @@ void TestIncidentSaver::savesPartWithTrack() {
                  result.durationSeconds <= end - start + kTailSlack + 1e-3,
              qPrintable(QString::number(result.durationSeconds)));
     QVERIFY(QFileInfo::exists(target));
-    QVERIFY(!QFileInfo::exists(target + ".part"));
+    QVERIFY(partFiles(target).isEmpty());
     QCOMPARE(checksum(m_clip), m_clipSum); // the source is never written
 
     // The track of the part is the source's track from the whole second the part starts in.
@@ -293,7 +305,7 @@ void TestIncidentSaver::otherClips() {
     const IncidentResult result = IncidentSaver::save({clip.toStdString(), target.toStdString(), 1.5, 3});
     QVERIFY2(result.ok, result.error.c_str());
     QCOMPARE(result.startSeconds, 1.0);
-    QVERIFY(result.telemetryKept);
+    QCOMPARE(result.telemetryKept, withTrack);
     // x265 makes open groups of pictures: B-frames in front of a key frame may reference it, so the part can
     // run on to the end of that group.
     const auto covered = static_cast<std::size_t>(std::ceil(result.durationSeconds - 1e-6));
@@ -344,7 +356,7 @@ void TestIncidentSaver::transportStreamWithoutTelemetry() {
     QVERIFY(result.startSeconds <= 3.5 + 1e-3);
     QVERIFY(result.startSeconds >= 3.5 - kGop - 1e-3);
     QCOMPARE(checksum(m_ts), before);
-    QVERIFY(!QFileInfo::exists(target + ".part"));
+    QVERIFY(partFiles(target).isEmpty());
 
     const QJsonObject in = probe(m_ts);
     const QJsonObject out = probe(target);
@@ -383,7 +395,8 @@ void TestIncidentSaver::unusualNames() {
     QVERIFY(::chdir(QFile::encodeName(previous).constData()) == 0);
     QVERIFY2(result.ok, result.error.c_str());
     QVERIFY(std::filesystem::exists(folder + "/" + target));
-    QVERIFY(!std::filesystem::exists(folder + "/" + target + ".part"));
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        QVERIFY(entry.path().extension() != ".part");
     VideoGpsTool tool;
     tool.setLogSink({});
     std::size_t samples = 0;
@@ -434,7 +447,7 @@ void TestIncidentSaver::refusesBadRequests() {
     QVERIFY(!result.ok);
     QCOMPARE(QString::fromStdString(result.error), error);
     QCOMPARE(checksum(m_clip), before);
-    QVERIFY(!QFileInfo::exists(target + ".part"));
+    QVERIFY(partFiles(target).isEmpty());
     if (target != m_clip && !QFileInfo(target).isSymLink())
         QVERIFY(!QFileInfo::exists(target));
 }
@@ -482,27 +495,119 @@ void TestIncidentSaver::fullDiskLeavesNothing() {
 void TestIncidentSaver::cancelLeavesNothing() {
     const QString target = path("cancelled.mp4");
     {
-        std::stop_source stop;
+        SaveCancel cancel;
         const IncidentResult result = IncidentSaver::save(
             {m_clip.toStdString(), target.toStdString(), 0, 10},
             [&](double p) {
                 if (p > 0.3)
-                    stop.request_stop();
+                    QVERIFY(cancel.cancel());
             },
-            stop.get_token());
+            &cancel);
         QVERIFY(!result.ok);
         QCOMPARE(QString::fromStdString(result.error), QString("saving was cancelled"));
         expectNothingAt(target);
     }
     {
-        std::stop_source stop;
-        stop.request_stop();
+        SaveCancel cancel;
+        QVERIFY(cancel.cancel());
         const IncidentResult result =
-            IncidentSaver::save({m_clip.toStdString(), target.toStdString(), 0, 10}, {}, stop.get_token());
+            IncidentSaver::save({m_clip.toStdString(), target.toStdString(), 0, 10}, {}, &cancel);
         QCOMPARE(QString::fromStdString(result.error), QString("saving was cancelled"));
         expectNothingAt(target);
     }
     QCOMPARE(checksum(m_clip), m_clipSum);
+}
+
+// A cancel raced against the save at many points of it, its last steps included: one that comes before the
+// rename always wins (no file, "cancelled"), one that comes after it is told it is too late, and the file is
+// whole.
+void TestIncidentSaver::cancelWinsUntilTheFileIsInPlace() {
+    const QString target = path("raced.mp4");
+    const auto started = std::chrono::steady_clock::now();
+    QVERIFY(IncidentSaver::save({m_clip.toStdString(), target.toStdString(), 0, 10}).ok);
+    const auto whole = std::chrono::steady_clock::now() - started;
+    QVERIFY(QFile::remove(target));
+    int won = 0;
+    int late = 0;
+    // The cancel comes later and later, until it has come after the end a few times.
+    for (int step = 0; late < 4 && step < 400; ++step) {
+        SaveCancel cancel;
+        IncidentResult result;
+        std::thread saver([&] {
+            result = IncidentSaver::save({m_clip.toStdString(), target.toStdString(), 0, 10}, {}, &cancel);
+        });
+        std::this_thread::sleep_for(whole * step / 16);
+        const bool wins = cancel.cancel();
+        saver.join();
+        const QByteArray where = "step " + QByteArray::number(step);
+        if (wins) {
+            ++won;
+            QCOMPARE(describe(result), QByteArray("failed|saving was cancelled"));
+            expectNothingAt(target);
+        } else {
+            ++late;
+            QVERIFY2(result.ok, where.constData());
+            QVERIFY2(partFiles(target).isEmpty(), where.constData());
+            QCOMPARE(extract(target).size(), result.gpsSeconds);
+            QVERIFY(QFile::remove(target));
+        }
+    }
+    QVERIFY2(won > 0 && late > 0, qPrintable(QString("%1 won, %2 late").arg(won).arg(late)));
+    QCOMPARE(checksum(m_clip), m_clipSum);
+}
+
+// A file named like a save's temporary file but not made by it (a browser's half download) is never touched,
+// whether the save succeeds or is cancelled.
+void TestIncidentSaver::leavesOthersPartFilesAlone() {
+    const QString target = path("other.mp4");
+    const QByteArray foreign = "half of a download";
+    for (const QString& name : {target + ".part", target + ".abcdef.part"}) {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(foreign);
+    }
+    const IncidentResult saved = IncidentSaver::save({m_clip.toStdString(), target.toStdString(), 1, 4});
+    QVERIFY2(saved.ok, saved.error.c_str());
+    QVERIFY(QFile::remove(target));
+    SaveCancel cancel;
+    const IncidentResult cancelled = IncidentSaver::save(
+        {m_clip.toStdString(), target.toStdString(), 1, 4}, [&](double) { cancel.cancel(); }, &cancel);
+    QVERIFY(!cancelled.ok);
+    QVERIFY(!QFileInfo::exists(target));
+    for (const QString& name : {target + ".part", target + ".abcdef.part"}) {
+        QFile file(name);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
+        QCOMPARE(file.readAll(), foreign);
+    }
+    QCOMPARE(partFiles(target), QStringList{"other.mp4.abcdef.part"});
+}
+
+// The records are read from the file opened for the copy: a source removed once the save has begun still
+// gives its track, and a part without records says so rather than claiming its telemetry was kept.
+void TestIncidentSaver::keepsTheTrackOfASourceRemovedMidSave_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("withTrack");
+    QTest::newRow("clip with a track") << m_clip << true;
+    QTest::newRow("clip without one") << path("raw.mp4") << false;
+}
+
+void TestIncidentSaver::keepsTheTrackOfASourceRemovedMidSave() {
+    QFETCH(QString, source);
+    QFETCH(bool, withTrack);
+    const QString copy = path("going away.mp4");
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(source, copy));
+    const QString target = path("kept.mp4");
+    QFile::remove(target);
+    const IncidentResult result = IncidentSaver::save({copy.toStdString(), target.toStdString(), 2, 6},
+                                                      [&](double) { QFile::remove(copy); });
+    QVERIFY2(result.ok, result.error.c_str());
+    QVERIFY(!QFileInfo::exists(copy));
+    QCOMPARE(result.telemetryKept, withTrack);
+    QCOMPARE(result.gpsSeconds > 0, withTrack);
+    QCOMPARE(extract(target).size(), result.gpsSeconds);
+    if (withTrack)
+        QCOMPARE(extract(target).front().gpsLat, extract(m_clip)[2].gpsLat);
 }
 
 void TestIncidentSaver::extractorReadsSavedFile() {

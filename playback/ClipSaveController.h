@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QString>
+
+#include <memory>
+#include <thread>
+
+class QWidget;
+class SaveCancel;
+
+// Runs one Save Clip at a time on a thread of its own, behind a progress box with a Cancel button. A cancel
+// that comes before the new file is in place always wins; the progress box goes as soon as the save ends,
+// however it ends, before anything is said about it.
+class ClipSaveController : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Outcome { Saved, Cancelled, Failed };
+
+    // Boxes open over `window`.
+    explicit ClipSaveController(QWidget* window);
+    ~ClipSaveController() override; // cancels a save that still runs and waits for it
+
+    bool isSaving() const { return m_thread.joinable(); }
+    // Saves [from, to] seconds of `source` to `target`; nothing when a save runs already.
+    void start(const QString& source, const QString& target, double from, double to);
+    QProgressDialog* progressBox() const { return m_progress; }
+
+signals:
+    // `gpsKept`: the new file carries GPS records; `problem`: why it failed, for the user.
+    void finished(const QString& target, ClipSaveController::Outcome outcome, bool gpsKept,
+                  const QString& problem);
+
+private:
+    void closeProgress();
+
+    QWidget* m_window;
+    std::shared_ptr<SaveCancel> m_cancel;
+    std::thread m_thread;
+    QPointer<QProgressDialog> m_progress;
+};
