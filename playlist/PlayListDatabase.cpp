@@ -1,5 +1,6 @@
 #include "PlayListDatabase.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <initializer_list>
 #include <unordered_map>
 
 namespace {
@@ -16,8 +18,36 @@ constexpr int kSchemaVersion = 1;
 constexpr int kBusyTimeoutMs = 5000;
 
 // Added after the first schema: when the clip's records say it was recorded, and its samples with a position.
-constexpr const char* kClipFactsColumns =
-    "ALTER TABLE clips ADD COLUMN record_time TEXT; ALTER TABLE clips ADD COLUMN fix_seconds INTEGER;";
+struct LaterColumn {
+    const char* name;
+    const char* add;
+};
+constexpr LaterColumn kClipFactsColumns[] = {
+    {"record_time", "ALTER TABLE clips ADD COLUMN record_time TEXT"},
+    {"fix_seconds", "ALTER TABLE clips ADD COLUMN fix_seconds INTEGER"},
+};
+
+// The columns this player reads and writes in each of its tables. A table may have more (a later player may
+// add some); a table without one of these is not this player's, nor is a database without "clips", "tracks"
+// and "meta". The two tables that came later need not be there.
+struct TableShape {
+    const char* name;
+    bool required;
+    std::initializer_list<const char*> columns;
+};
+const TableShape kTableShapes[] = {
+    {"clips",
+     true,
+     {"id", "key_path", "key_max_speed", "key_is_in_china", "aevSpeed", "totailDistance", "file_time",
+      "file_size", "key_active_yn", "gps_seconds", "extra"}},
+    {"tracks", true, {"clip_id", "key_gps_data"}},
+    {"meta", true, {"key", "value"}},
+    {"removed_clips",
+     false,
+     {"id", "key_path", "key_max_speed", "key_is_in_china", "aevSpeed", "totailDistance", "file_time",
+      "file_size", "key_active_yn", "gps_seconds", "extra", "record_time", "fix_seconds"}},
+    {"clip_ends", false, {"clip_id", "first_lat", "first_lon", "last_lat", "last_lon"}},
+};
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS clips (
@@ -233,6 +263,16 @@ PlayListDatabase::Status PlayListDatabase::open(bool writable, QString& problem,
         close();
         return Status::Unreadable;
     }
+    // Whose it is, before anything is written: not even the journal mode of another program's database
+    // changes, and a read-only connection to one would leave a WAL index beside it.
+    const Shape shape = readShape(problem);
+    if (shape == Shape::Foreign || shape == Shape::Failed) {
+        const int code = sqlite3_errcode(m_db) & 0xff;
+        close();
+        if (shape == Shape::Foreign)
+            return Status::Foreign;
+        return code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? Status::NotADatabase : Status::Unreadable;
+    }
     if (!writable) {
         m_hasClipFacts = hasClipFacts();
         return Status::Ok;
@@ -243,7 +283,7 @@ PlayListDatabase::Status PlayListDatabase::open(bool writable, QString& problem,
         close();
         return code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? Status::NotADatabase : Status::Unreadable;
     }
-    if (schema < kSchemaVersion) {
+    if (schema < kSchemaVersion || shape == Shape::Empty) {
         QString sql =
             QString("BEGIN IMMEDIATE;%1PRAGMA user_version=%2;COMMIT;").arg(kSchema).arg(kSchemaVersion);
         if (!exec(sql.toUtf8().constData(), problem)) {
@@ -256,8 +296,16 @@ PlayListDatabase::Status PlayListDatabase::open(bool writable, QString& problem,
     // player stays readable by it (it names the columns it reads), and its rows read as "not known".
     if (!hasClipFacts()) {
         // Checked again inside the transaction: another process may have added them meanwhile.
-        const bool added = exec("BEGIN IMMEDIATE", problem) &&
-                           (hasClipFacts() || exec(kClipFactsColumns, problem)) && exec("COMMIT", problem);
+        bool added = exec("BEGIN IMMEDIATE", problem);
+        if (added) {
+            const std::optional<QStringList> columns = columnsOf("clips", problem);
+            added = columns.has_value();
+            for (const LaterColumn& column : kClipFactsColumns) {
+                if (added && !columns->contains(QLatin1String(column.name), Qt::CaseInsensitive))
+                    added = exec(column.add, problem);
+            }
+            added = added && exec("COMMIT", problem);
+        }
         if (!added) {
             QString ignored;
             exec("ROLLBACK", ignored);
@@ -279,12 +327,74 @@ PlayListDatabase::Status PlayListDatabase::open(bool writable, QString& problem,
     return Status::Ok;
 }
 
+std::optional<QStringList> PlayListDatabase::columnsOf(const char* table, QString& problem) {
+    Statement columns;
+    columns.stmt = prepare("SELECT name FROM pragma_table_info(?)", problem);
+    if (!columns)
+        return std::nullopt;
+    sqlite3_bind_text(columns.stmt, 1, table, -1, SQLITE_STATIC);
+    QStringList names;
+    int rc;
+    while ((rc = sqlite3_step(columns.stmt)) == SQLITE_ROW)
+        names << columnText(columns.stmt, 0);
+    if (rc != SQLITE_DONE) {
+        problem = error();
+        return std::nullopt;
+    }
+    if (names.isEmpty())
+        return std::nullopt; // a table has at least one column
+    return names;
+}
+
+PlayListDatabase::Shape PlayListDatabase::readShape(QString& problem) {
+    Statement objects;
+    objects.stmt = prepare("SELECT COUNT(*) FROM sqlite_master", problem);
+    if (!objects || sqlite3_step(objects.stmt) != SQLITE_ROW) {
+        if (problem.isEmpty())
+            problem = error();
+        return Shape::Failed;
+    }
+    if (sqlite3_column_int(objects.stmt, 0) == 0)
+        return Shape::Empty;
+    for (const TableShape& table : kTableShapes) {
+        QString failure;
+        const std::optional<QStringList> columns = columnsOf(table.name, failure);
+        if (!failure.isEmpty()) {
+            problem = failure;
+            return Shape::Failed;
+        }
+        if (!columns) {
+            if (!table.required)
+                continue;
+            problem = QCoreApplication::translate("PlayListDatabase",
+                                                  "it is not a play list of Kestrun Player: it has no "
+                                                  "table %1")
+                          .arg(QLatin1String(table.name));
+            return Shape::Foreign;
+        }
+        for (const char* column : table.columns) {
+            if (!columns->contains(QLatin1String(column), Qt::CaseInsensitive)) {
+                problem = QCoreApplication::translate("PlayListDatabase",
+                                                      "it is not a play list of Kestrun Player: its table %1 "
+                                                      "has no column %2")
+                              .arg(QLatin1String(table.name), QLatin1String(column));
+                return Shape::Foreign;
+            }
+        }
+    }
+    return Shape::Ours;
+}
+
 bool PlayListDatabase::hasClipFacts() {
     QString problem;
-    Statement columns;
-    columns.stmt =
-        prepare("SELECT COUNT(*) FROM pragma_table_info('clips') WHERE name = 'fix_seconds'", problem);
-    return columns && sqlite3_step(columns.stmt) == SQLITE_ROW && sqlite3_column_int(columns.stmt, 0) > 0;
+    const std::optional<QStringList> columns = columnsOf("clips", problem);
+    if (!columns)
+        return false;
+    for (const LaterColumn& column : kClipFactsColumns) {
+        if (!columns->contains(QLatin1String(column.name), Qt::CaseInsensitive))
+            return false;
+    }
+    return true;
 }
 
 bool PlayListDatabase::hasClipEnds() {

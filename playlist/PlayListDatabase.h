@@ -3,6 +3,7 @@
 #include "PlayListEntry.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -27,7 +28,8 @@ public:
         std::shared_ptr<PlayListEntryBody> body;
         std::optional<bool> activeYn;
     };
-    enum class Status { Ok, Unreadable, NotADatabase };
+    // Foreign: a database, but not this player's (tables of another shape); nothing was written to it.
+    enum class Status { Ok, Unreadable, NotADatabase, Foreign };
 
     explicit PlayListDatabase(QString path);
     ~PlayListDatabase();
@@ -37,8 +39,10 @@ public:
     QString path() const { return m_path; }
 
     // Opens the file (created when it is absent and `writable`), checks that it is this player's database
-    // and, when writable, makes the schema. Read-only with `immutable` reads a file whose folder cannot be
-    // written (no WAL index can be made there).
+    // and, when writable, makes the schema or brings an earlier one of this player up to date. Whose the
+    // file is, is read before anything is written: a database of another shape is left exactly as it was
+    // (Foreign). Read-only with `immutable` reads a file whose folder cannot be written (no WAL index can be
+    // made there).
     Status open(bool writable, QString& problem, bool immutable = false);
     bool isOpen() const { return m_db != nullptr; }
     void close();
@@ -81,9 +85,15 @@ public:
     static constexpr const char* kImportedMeta = "imported_from"; // the settings file the list came from
 
 private:
+    enum class Shape { Empty, Ours, Foreign, Failed };
+
     bool exec(const char* sql, QString& problem);
     sqlite3_stmt* prepare(const char* sql, QString& problem);
     QString error() const;
+    // Read only: no table yet, this player's tables (perhaps without the columns added later), or another
+    // shape (`problem` says which table or column is amiss).
+    Shape readShape(QString& problem);
+    std::optional<QStringList> columnsOf(const char* table, QString& problem); // none: no such table
     bool hasClipFacts(); // the columns record_time and fix_seconds exist
     bool writeClipEnds(qint64 id, const std::optional<PlayListEntryBody::FixEnds>& ends, QString& problem);
     bool readClipEnds(std::vector<Row>& rows, QString& problem);

@@ -184,6 +184,13 @@ void PlayListStore::openDatabase() {
             return;
         status = writer->open(true, problem);
     }
+    if (status == PlayListDatabase::Status::Foreign) {
+        // Another program's database, or one of another shape: nothing has been written to it, and it is
+        // not opened again, not even to read (that could leave a WAL index beside it).
+        m_reader = std::make_shared<TrackReader>(std::make_unique<PlayListDatabase>(m_path));
+        unreadable(problem);
+        return;
+    }
     if (status == PlayListDatabase::Status::Ok) {
         m_writerDb = std::move(writer);
     } else if (!existed) {
@@ -199,7 +206,8 @@ void PlayListStore::openDatabase() {
     }
     QString readProblem;
     PlayListDatabase::Status read = reader->open(false, readProblem);
-    if (read != PlayListDatabase::Status::Ok && QFileInfo::exists(m_path))
+    if (read != PlayListDatabase::Status::Ok && read != PlayListDatabase::Status::Foreign &&
+        QFileInfo::exists(m_path))
         read = reader->open(false, readProblem, true); // a folder that cannot be written
     m_reader = std::make_shared<TrackReader>(std::move(reader));
     if (read != PlayListDatabase::Status::Ok) {

@@ -22,7 +22,8 @@ class TrackReader;
 // Every change is made in memory at once and written by a writer thread as one transaction, in the order
 // the changes were made. A write that fails (read-only folder, full disk) stays queued and is tried again
 // every few seconds; the user is told through StoreNotices until it succeeds. A database that cannot be
-// read is never written: the player works on an empty list in memory and says so. A file that is not a
+// read, or that is not this player's (tables of another shape), is never written, not even to bring it up
+// to date: the player works on an empty list in memory and says so. A file that is not a
 // database is set aside as "<name>.unreadable-<time>".
 //
 // At the first start with a play list still in the settings file, the list is imported in one

@@ -70,6 +70,22 @@ bool isRoot() {
     return ::geteuid() == 0;
 }
 
+// Runs SQL through the sqlite3 shell, as another program would make its database; false when it fails.
+bool sqliteShell(const QString& db, const QString& sql) {
+    QProcess shell;
+    shell.start(QStandardPaths::findExecutable("sqlite3"), {db, sql});
+    return shell.waitForFinished(20000) && shell.exitStatus() == QProcess::NormalExit &&
+           shell.exitCode() == 0;
+}
+
+// The tables of this player's first schema.
+const QString kFirstSchema =
+    "CREATE TABLE clips (id INTEGER PRIMARY KEY, key_path TEXT, key_max_speed REAL, key_is_in_china INTEGER, "
+    "aevSpeed REAL, totailDistance REAL, file_time TEXT, file_size REAL, key_active_yn INTEGER, "
+    "gps_seconds INTEGER, extra TEXT);"
+    "CREATE TABLE tracks (clip_id INTEGER PRIMARY KEY, key_gps_data TEXT NOT NULL);"
+    "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT);";
+
 } // namespace
 
 class TestPlayListStore : public QObject {
@@ -164,6 +180,56 @@ private slots:
         QCOMPARE(list->at(0).body().fixCount(), std::optional<std::size_t>());
         QCOMPARE(list->at(1).body().fixCount(), std::optional<std::size_t>(3));
         QCOMPARE(list->at(1).body().recordTime, std::optional<QString>("2025-06-01T08:15:02Z"));
+    }
+
+    void aDatabaseOfAnotherShapeIsLeftAsItIs_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("problem");
+        const QString otherClips = "CREATE TABLE clips (id INTEGER PRIMARY KEY, name TEXT, length REAL);"
+                                   "INSERT INTO clips VALUES (1, 'trip.mp4', 61.5);";
+        QTest::newRow("clips with other columns") << otherClips << "table clips has no column key_path";
+        QTest::newRow("in WAL mode") << "PRAGMA journal_mode=WAL;" + otherClips
+                                     << "table clips has no column key_path";
+        QTest::newRow("this player's version, other clips")
+            << otherClips + "CREATE TABLE tracks (clip_id INTEGER PRIMARY KEY, key_gps_data TEXT NOT NULL);"
+                            "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT); PRAGMA user_version=1;"
+            << "table clips has no column key_path";
+        QTest::newRow("another program's tables")
+            << "CREATE TABLE photos (id INTEGER PRIMARY KEY, path TEXT); INSERT INTO photos VALUES (1, 'a');"
+            << "no table clips";
+        QTest::newRow("ours but for tracks")
+            << QString(kFirstSchema).replace("key_gps_data", "samples") + "PRAGMA user_version=1;"
+            << "table tracks has no column key_gps_data";
+        QTest::newRow("removed rows of another shape")
+            << kFirstSchema + "CREATE TABLE removed_clips (id INTEGER PRIMARY KEY, what TEXT);"
+            << "table removed_clips has no column key_path";
+    }
+    void aDatabaseOfAnotherShapeIsLeftAsItIs() {
+        // A database the player cannot use is never written: no column added, not even its journal mode
+        // changed, no WAL file or index made beside it, whatever is done to the list meanwhile.
+        QFETCH(QString, sql);
+        QFETCH(QString, problem);
+        if (QStandardPaths::findExecutable("sqlite3").isEmpty())
+            QSKIP("the sqlite3 shell is needed to make another program's database");
+        QVERIFY(sqliteShell(dbPath(), sql));
+        const QByteArray before = contents(dbPath());
+        QVERIFY(!before.isEmpty());
+        QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList{"KestrunPlayer.db"});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot be read.*" + problem));
+        {
+            PlayListStore store(dbPath());
+            QVERIFY(store.isReadOnly());
+            QVERIFY(store.setAsidePath().isEmpty());
+            QVERIFY(noticeMatches("cannot be read .*not a play list of Kestrun Player.*" + problem +
+                                      ".*left as it is.*not saved",
+                                  true));
+            store.append(row("file:///kept-in-memory.mp4", 3));
+            store.clear();
+            QCOMPARE(store.unsavedChanges(), 2);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^2 changes .* could not be written"));
+        }
+        QCOMPARE(contents(dbPath()), before);
+        QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList{"KestrunPlayer.db"});
     }
 
     void changesAreEachOnDisk() {
