@@ -79,20 +79,46 @@ int main(int argc, char** argv) {
     }
     // One player per store: a player already running for it takes the files (or only comes forward) and
     // this one ends. A store locked by a player that cannot be reached is not opened a second time.
-    SingleInstance instance(SingleInstance::defaultName());
-    qint64 owner = 0;
-    if (!instance.lockStore(SingleInstance::defaultLockPath(), &owner)) {
+    SingleInstance instance(SingleInstance::defaultNames());
+    const QString lockPath = SingleInstance::defaultLockPath();
+    SingleInstance::LockOwner owner;
+    const SingleInstance::LockResult lock = instance.lockStore(lockPath, &owner);
+    if (lock != SingleInstance::LockResult::Taken) {
         if (instance.handOverUrls(files))
             return 0;
-        const QString text = QCoreApplication::translate(
-                                 "main", "Kestrun Player is already running with this play list (process "
-                                         "%1), and it does not answer. Quit it first, then start the "
-                                         "player again.")
-                                 .arg(owner);
+        QString text;
+        switch (lock) {
+        case SingleInstance::LockResult::HeldOnOtherHost:
+            text = QCoreApplication::translate(
+                       "main", "This play list is in use by Kestrun Player on another computer (%1, process "
+                               "%2), as its lock file %3 says. Quit the player there first. If it no longer "
+                               "runs there, delete %3, then start the player again.")
+                       .arg(owner.host, QString::number(owner.pid), lockPath);
+            break;
+        case SingleInstance::LockResult::CannotTakeOver:
+            text =
+                QCoreApplication::translate(
+                    "main", "Kestrun Player can neither use nor remove the lock file %1 of this play list. "
+                            "If no other Kestrun Player runs with this play list, delete the file, then "
+                            "start the player again.")
+                    .arg(lockPath);
+            break;
+        default:
+            text = QCoreApplication::translate(
+                       "main", "Kestrun Player is already running with this play list (process "
+                               "%1), and it does not answer. Quit it first, then start the "
+                               "player again.")
+                       .arg(owner.pid);
+            break;
+        }
         qWarning().noquote() << text;
         QMessageBox::critical(nullptr, QStringLiteral("Kestrun Player"), text);
         return 1;
     }
+    // A folder that cannot hold the lock cannot hold the socket either: a player started earlier while it
+    // could not be written listens in the runtime folder, and takes the files.
+    if (!SingleInstance::holdsLock() && instance.handOverUrls(files))
+        return 0;
     instance.listen();
 
     PlayerEnvironment::setUpApplication(app);

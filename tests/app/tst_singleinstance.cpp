@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <future>
@@ -52,6 +53,44 @@ private slots:
         QCOMPARE(received.first().first().toStringList(), files);
         QTRY_VERIFY(later.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
         QVERIFY(later.get());
+    }
+
+    void aFolderThatCannotHoldTheSocketFallsBackToTheNextName() {
+        // The first name lies in a folder where no socket can be made (here: one that does not exist, as a
+        // settings folder that cannot be written): the player listens on the next, and a later player,
+        // trying the names in the same order, finds it there.
+        QTemporaryDir dir;
+        const QStringList names{dir.filePath("missing/KestrunPlayer.socket"), uniqueName()};
+        SingleInstance running(names);
+        QVERIFY(running.listen());
+        QSignalSpy received(&running, &SingleInstance::filesReceived);
+        std::future<bool> later = std::async(std::launch::async, [names] {
+            SingleInstance next(names);
+            return next.handOver({"/media/card/clip.mp4"});
+        });
+        QVERIFY(received.wait(5000));
+        QCOMPARE(received.first().first().toStringList(), QStringList{"/media/card/clip.mp4"});
+        QTRY_VERIFY(later.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+        QVERIFY(later.get());
+    }
+
+    void aNameInUseByAPlayerIsNotTakenFromIt() {
+        // A player that answers keeps its socket: another one listening on the same names uses the next.
+        const QStringList names{uniqueName(), uniqueName()};
+        SingleInstance first(QStringList{names.first()});
+        QVERIFY(first.listen());
+        SingleInstance second(names);
+        QVERIFY(second.listen());
+        QSignalSpy toFirst(&first, &SingleInstance::filesReceived);
+        QSignalSpy toSecond(&second, &SingleInstance::filesReceived);
+        std::future<bool> later = handOverLater(names.first(), {"/tmp/a.mp4"});
+        QVERIFY(toFirst.wait(5000));
+        QVERIFY(later.get());
+        later = handOverLater(names.last(), {"/tmp/b.mp4"});
+        QVERIFY(toSecond.wait(5000));
+        QVERIFY(later.get());
+        QCOMPARE(toFirst.size(), 1);
+        QCOMPARE(toSecond.size(), 1);
     }
 
     void socketLeftBehindIsReplaced() {

@@ -1,7 +1,8 @@
 // The play list on disk under faults, with real processes: kill -9 at random moments during an add and
 // during the first import (the database and the settings file always whole, no row lost that was reported
 // stored), a quit during an add (what was read is kept, the rest cancelled, also while a file read does
-// not return), two players started on one store, and two started while its folder cannot be written.
+// not return), two players started on one store, lock files left behind, and players started while its
+// folder cannot be written.
 #include "ClipWriter.h"
 #include "SyntheticDrive.h"
 #include "TestFiles.h"
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -59,6 +61,16 @@ void signalProcess(QProcess& process, int signal) {
     const qint64 pid = process.processId();
     if (process.state() == QProcess::Running && pid > 0)
         ::kill(static_cast<pid_t>(pid), signal);
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QString firstLine(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readLine().trimmed()) : QString();
 }
 
 QStringList reportedStored(QProcess& process) {
@@ -283,11 +295,80 @@ private slots:
         QProcess::execute("sh", {"-c", QString("rm -f \"$(printf '%1')\"").arg(odd)});
     }
 
-    void playersStartedWhileTheFolderIsReadOnlyNeverShareIt() {
-        // Two players started while the settings folder cannot be written: neither can make the lock, both
-        // run and keep their clip in memory. Once the folder can be written, the first to retry takes the
-        // lock and saves; the other never writes in that run and says so when it quits. As root the
-        // players run as "nobody", for whom the permissions count.
+    void aLockThatNamesNoLivePlayerIsTakenOver_data() {
+        QTest::addColumn<QByteArray>("lock");
+        QTest::newRow("empty (a crash while it was made)") << QByteArray();
+        QTest::newRow("garbled") << QByteArray("\x01\xff\xfe#!garbage\n\n\x7f");
+        QTest::newRow("no process id")
+            << QByteArray("\nkestrun-player\n" + QSysInfo::machineHostName().toUtf8());
+        QTest::newRow("process 0") << QByteArray("0\nkestrun-player\n" +
+                                                 QSysInfo::machineHostName().toUtf8());
+    }
+    void aLockThatNamesNoLivePlayerIsTakenOver() {
+        QFETCH(QByteArray, lock);
+        QTemporaryDir config;
+        QTemporaryDir tmp;
+        const QString folder = config.path() + "/Kestrun";
+        const QString lockPath = folder + "/KestrunPlayer.lock";
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeFile(lockPath, lock));
+        QProcessEnvironment env = environment(config.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("TMPDIR", tmp.path());
+        QProcess player;
+        player.setProcessEnvironment(env);
+        player.setProcessChannelMode(QProcess::MergedChannels);
+        player.start(kPlayer, {});
+        QVERIFY(player.waitForStarted());
+        // It starts: it listens beside the store, and the lock is its own.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + "/KestrunPlayer.socket"), 30000);
+        QCOMPARE(firstLine(lockPath), QString::number(player.processId()));
+        QCOMPARE(player.state(), QProcess::Running);
+        signalProcess(player, SIGTERM);
+        QVERIFY(player.waitForFinished(10000));
+        const QByteArray output = player.readAll();
+        QCOMPARE(player.exitCode(), 0);
+        QVERIFY2(!output.contains("already running"), output.constData());
+    }
+
+    void anotherComputersLockIsNamed() {
+        // A settings folder shared with another computer, whose player's lock is there: whether that player
+        // still runs cannot be told from here. The player does not start, and says whose lock it is and
+        // where it lies.
+        QTemporaryDir config;
+        QTemporaryDir tmp;
+        const QString folder = config.path() + "/Kestrun";
+        const QString lockPath = folder + "/KestrunPlayer.lock";
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray lock = "4242\nkestrun-player\nfar-away.invalid\n0123456789abcdef0123456789abcdef\n"
+                                "fedcba98-7654-3210-fedc-ba9876543210\n";
+        QVERIFY(writeFile(lockPath, lock));
+        QProcessEnvironment env = environment(config.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("TMPDIR", tmp.path());
+        QProcess player;
+        player.setProcessEnvironment(env);
+        player.setProcessChannelMode(QProcess::MergedChannels);
+        player.start(kPlayer, {m_clips.at(0)});
+        QVERIFY(player.waitForStarted());
+        QByteArray output;
+        // The text is also shown in a message box, which waits for the user: it is read from the log.
+        QTRY_VERIFY_WITH_TIMEOUT((output += player.readAll()).contains("another computer"), 30000);
+        QVERIFY2(output.contains("far-away.invalid, process 4242"), output.constData());
+        QVERIFY2(output.contains(QFile::encodeName(lockPath)), output.constData());
+        signalProcess(player, SIGKILL);
+        QVERIFY(player.state() == QProcess::NotRunning || player.waitForFinished(10000));
+        QCOMPARE(contents(lockPath), lock); // not taken over
+        QVERIFY(!QFile::exists(folder + "/KestrunPlayer.db"));
+        QVERIFY(!QFile::exists(folder + "/KestrunPlayer.socket"));
+    }
+
+    void aSecondStartHandsItsFilesOverWhileTheFolderIsReadOnly() {
+        // The settings folder cannot be written: neither the lock nor the socket beside the store can be
+        // made. The first player listens in the runtime folder instead, and a second start finds it there
+        // and hands its clip over rather than opening a second window. Once the folder can be written, the
+        // first player saves both clips. As root the players run as "nobody", for whom the permissions
+        // count.
         const bool root = ::geteuid() == 0;
         const QString setpriv = QStandardPaths::findExecutable("setpriv");
         if (root && setpriv.isEmpty())
@@ -295,6 +376,7 @@ private slots:
         QTemporaryDir config;
         QTemporaryDir media;
         QTemporaryDir tmp;
+        QTemporaryDir runtime;
         const QString folder = config.path() + "/Kestrun";
         QVERIFY(QDir().mkpath(folder));
         const QStringList clips{media.filePath("first.mp4"), media.filePath("second.mp4")};
@@ -302,10 +384,11 @@ private slots:
             QVERIFY(QFile::copy(m_clips.at(i), clips.at(i)));
         for (const QString& dir : {config.path(), media.path(), tmp.path()})
             QVERIFY(::chmod(QFile::encodeName(dir).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(runtime.path()).constData(), 0700) == 0);
         for (const QString& clip : clips)
             QVERIFY(::chmod(QFile::encodeName(clip).constData(), 0644) == 0);
         if (root) {
-            for (const QString& path : {config.path(), folder, tmp.path()})
+            for (const QString& path : {config.path(), folder, tmp.path(), runtime.path()})
                 QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
         }
         QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
@@ -314,9 +397,89 @@ private slots:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("HOME", tmp.path());
         env.insert("TMPDIR", tmp.path());
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        QProcess players[2];
+        for (int i = 0; i < 2; ++i) {
+            players[i].setProcessEnvironment(env);
+            players[i].setProcessChannelMode(QProcess::MergedChannels);
+        }
+        const auto start = [&](int i) {
+            if (root)
+                players[i].start(setpriv,
+                                 {"--reuid=65534", "--regid=65534", "--clear-groups", kPlayer, clips.at(i)});
+            else
+                players[i].start(kPlayer, {clips.at(i)});
+        };
+        start(0);
+        QVERIFY(players[0].waitForStarted());
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += players[0].readAll()).contains("cannot make its lock file"),
+                                 30000);
+        const auto listening = [&] {
+            return !QDir(runtime.path())
+                        .entryList({"kestrun-player-*.socket"}, QDir::System | QDir::NoDotAndDotDot)
+                        .isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(listening(), 30000);
+        QVERIFY(!QFile::exists(folder + "/KestrunPlayer.socket"));
+
+        start(1);
+        QVERIFY(players[1].waitForFinished(30000)); // handed over, and ended
+        QCOMPARE(players[1].exitStatus(), QProcess::NormalExit);
+        QCOMPARE(players[1].exitCode(), 0);
+        QCOMPARE(players[0].state(), QProcess::Running);
+
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+        const QString db = folder + "/KestrunPlayer.db";
+        QStringList expected;
+        for (const QString& clip : clips)
+            expected << QUrl::fromLocalFile(clip).toString(QUrl::FullyEncoded);
+        // (The sqlite3 shell would make an empty database if asked before the player has made it.)
+        QTRY_COMPARE_WITH_TIMEOUT(QFile::exists(db)
+                                      ? sqlite(db, "SELECT key_path FROM clips ORDER BY key_path").split('\n')
+                                      : QStringList(),
+                                  expected, 30000);
+        signalProcess(players[0], SIGTERM);
+        QVERIFY(players[0].waitForFinished(30000));
+        output += players[0].readAll();
+        QVERIFY2(players[0].exitCode() == 0, output.constData());
+    }
+
+    void playersStartedWhileTheFolderIsReadOnlyNeverShareIt() {
+        // Two players started while the settings folder cannot be written and that cannot reach each other
+        // (each has a temporary folder of its own and there is no runtime folder): neither can make the
+        // lock, both run and keep their clip in memory. Once the folder can be written, the first to retry
+        // takes the lock and saves; the other never writes in that run and says so when it quits. As root
+        // the players run as "nobody", for whom the permissions count.
+        const bool root = ::geteuid() == 0;
+        const QString setpriv = QStandardPaths::findExecutable("setpriv");
+        if (root && setpriv.isEmpty())
+            QSKIP("setpriv is needed to run the players as an ordinary user");
+        QTemporaryDir config;
+        QTemporaryDir media;
+        QTemporaryDir tmp[2];
+        const QString folder = config.path() + "/Kestrun";
+        QVERIFY(QDir().mkpath(folder));
+        const QStringList clips{media.filePath("first.mp4"), media.filePath("second.mp4")};
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(QFile::copy(m_clips.at(i), clips.at(i)));
+        for (const QString& dir : {config.path(), media.path(), tmp[0].path(), tmp[1].path()})
+            QVERIFY(::chmod(QFile::encodeName(dir).constData(), 0755) == 0);
+        for (const QString& clip : clips)
+            QVERIFY(::chmod(QFile::encodeName(clip).constData(), 0644) == 0);
+        if (root) {
+            for (const QString& path : {config.path(), folder, tmp[0].path(), tmp[1].path()})
+                QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+        }
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+
+        QProcessEnvironment env = environment(config.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
         env.remove("XDG_RUNTIME_DIR");
         QProcess players[2];
         for (int i = 0; i < 2; ++i) {
+            env.insert("HOME", tmp[i].path());
+            env.insert("TMPDIR", tmp[i].path());
             players[i].setProcessEnvironment(env);
             players[i].setProcessChannelMode(QProcess::MergedChannels);
             if (root)
