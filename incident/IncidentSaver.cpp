@@ -546,8 +546,11 @@ IncidentResult Saver::run() {
         }
         result.gpsSeconds = records.size();
         result.telemetryKept = !records.empty();
-    } else if (const int synced = syncFile(part.path()); synced != 0) {
-        return failed(textForErrno(synced));
+    }
+    // Appending the track flushed the file already; anything else is flushed before it takes its name.
+    if (!result.telemetryKept) {
+        if (const int synced = syncFile(part.path()); synced != 0)
+            return failed(textForErrno(synced));
     }
     // The rename is the save's last step: a cancel before it wins, one after it is too late.
     int renamed = 0;
