@@ -10,6 +10,7 @@
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QTimer>
+#include <QVideoFrame>
 #include <QVideoSink>
 #include <QtDebug>
 
@@ -28,6 +29,10 @@ PlatformEngine::PlatformEngine(QObject* parent)
     m_loadWatch->setSingleShot(true);
     m_loadWatch->setInterval(kLoadPatienceMs);
     connect(m_loadWatch, &QTimer::timeout, this, &PlatformEngine::loadStalled);
+    m_seekWatch = new QTimer(this);
+    m_seekWatch->setSingleShot(true);
+    m_seekWatch->setInterval(kSeekPatienceMs);
+    connect(m_seekWatch, &QTimer::timeout, this, &PlatformEngine::seekSettled);
 }
 
 PlatformEngine::~PlatformEngine() {
@@ -45,6 +50,9 @@ void PlatformEngine::releasePlayer() {
         return;
     QMediaPlayer* old = m_player;
     m_player = nullptr;
+    m_seekWatch->stop();
+    m_seekOnItsWay = false;
+    m_heldSeekMs = -1;
     old->disconnect(this);
     if (QVideoSink* sink = old->videoSink())
         sink->disconnect(m_surface);
@@ -60,6 +68,7 @@ void PlatformEngine::makePlayer() {
     auto* sink = new QVideoSink(m_player);
     m_player->setVideoSink(sink);
     connect(sink, &QVideoSink::videoFrameChanged, m_surface, &PlatformVideoSurface::setFrame);
+    connect(sink, &QVideoSink::videoFrameChanged, this, &PlatformEngine::frameArrived);
     if (m_audio)
         m_player->setAudioOutput(m_audio);
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &PlatformEngine::mediaStatusChanged);
@@ -237,6 +246,8 @@ double PlatformEngine::duration() const {
 }
 
 double PlatformEngine::currentTime() const {
+    if (m_player && m_heldSeekMs >= 0)
+        return static_cast<double>(m_heldSeekMs) / 1000.0; // where playback is going
     return m_player ? static_cast<double>(m_player->position()) / 1000.0 : 0.0;
 }
 
@@ -245,7 +256,11 @@ double PlatformEngine::setCurrentTime(double seconds) {
         return 0;
     // Whole seconds, as the platform's seek with a one-second tolerance each way.
     const double target = std::trunc(std::max(0.0, seconds));
-    m_player->setPosition(static_cast<qint64>(target) * 1000);
+    const auto ms = static_cast<qint64>(target) * 1000;
+    if (m_seekOnItsWay)
+        m_heldSeekMs = ms; // a burst of seeks is merged into its last target
+    else
+        sendSeek(ms);
     if (target < duration())
         m_endSent = false;
     return target;
@@ -259,4 +274,30 @@ void PlatformEngine::userChangeVolume(double volume) {
 
 void PlatformEngine::setVolume(double volume) {
     userChangeVolume(volume); // the platform's volume follows the slider exactly
+}
+
+void PlatformEngine::sendSeek(qint64 ms) {
+    m_seekOnItsWay = true;
+    m_seekTargetMs = ms;
+    m_seekWatch->start();
+    m_player->setPosition(ms);
+}
+
+void PlatformEngine::seekSettled() {
+    m_seekWatch->stop();
+    m_seekOnItsWay = false;
+    if (m_heldSeekMs >= 0 && m_player) {
+        const qint64 ms = m_heldSeekMs;
+        m_heldSeekMs = -1;
+        sendSeek(ms);
+    }
+}
+
+void PlatformEngine::frameArrived(const QVideoFrame& frame) {
+    if (!m_seekOnItsWay || !frame.isValid())
+        return;
+    // A frame of before the seek, still on its way to the picture, does not count.
+    const qint64 at = frame.startTime();
+    if (at < 0 || std::abs(at / 1000 - m_seekTargetMs) <= kSeekLandingMs)
+        seekSettled();
 }

@@ -47,9 +47,18 @@ private:
     void load();
     void loadStalled();
     void fail();
+    // Seeks: one at a time. The player's seek waits on the calling thread for the one before it to settle
+    // (seconds on a large file), so a seek asked for while another is on its way is held, and only the
+    // latest one held is sent once the picture of the one on its way has come (or it took too long).
+    void sendSeek(qint64 ms);
+    void seekSettled();
+    void frameArrived(const QVideoFrame& frame);
 
     static constexpr int kLoadPatienceMs = 8000;
     static constexpr int kLoadAttempts = 2;
+    static constexpr int kSeekPatienceMs =
+        1000; // a seek whose picture never comes (no video) holds no longer
+    static constexpr qint64 kSeekLandingMs = 1500; // a frame this near the target is the seek's
 
     QPointer<QMediaPlayer> m_player;
     PlatformVideoSurface* m_surface = nullptr;
@@ -63,4 +72,8 @@ private:
     int m_descriptor = -1; // the open file handed to the player by descriptor, or -1
     QTimer* m_loadWatch = nullptr;
     int m_loadAttempts = 0;
+    QTimer* m_seekWatch = nullptr;
+    bool m_seekOnItsWay = false;
+    qint64 m_seekTargetMs = 0;
+    qint64 m_heldSeekMs = -1; // the latest seek held while another was on its way, or -1
 };
