@@ -191,8 +191,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(window->geometry(), placed, 20000);
         QCOMPARE(m_player->content()->globalSplitView()->sizes(), splitSizes);
         QTRY_COMPARE_WITH_TIMEOUT(video->activeUrl(), clip, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(std::abs(video->currentTime() - second) <= 1, 20000);
+        // The seek to that second is under way at first (the clock already stands there): the clip is
+        // paused once the engine is there.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !video->platformEngine()->isPlaying() && std::abs(video->currentTime() - second) <= 1, 20000);
+        QTest::qWait(300);
         QVERIFY(!video->platformEngine()->isPlaying());
+        QVERIFY(std::abs(video->currentTime() - second) <= 1);
         QCOMPARE(m_player->playlist()->selectIndex(), 0); // its row marked
         m_player->screenshot("window-reopen", "next-start");
     }
