@@ -103,6 +103,9 @@ void MyCache::playPathArrCache(const QList<QUrl>& urls, Completion block) {
 
 void MyCache::playPathArrCache(const QList<QUrl>& urls, ListedCompletion block) {
     MyCacheEvents* context = &events();
+    // Started when asked for, so that a batch waiting behind another counts as running; its end is told
+    // before its completion runs.
+    emit context->batchStarted(static_cast<int>(urls.size()));
     BatchWorker::shared().enqueue([urls, block = std::move(block), context] {
         // A file that is a listed row's (by any path), or an earlier file's of the batch, is skipped. Each
         // file's row is stored as soon as the file is read.
@@ -112,8 +115,10 @@ void MyCache::playPathArrCache(const QList<QUrl>& urls, ListedCompletion block) 
         const int total = static_cast<int>(urls.size());
         int done = 0;
         for (const QUrl& url : urls) {
-            if (g_quitting)
+            if (g_quitting) {
+                emit context->batchEnded();
                 return; // the files not read yet are left; what was read is stored
+            }
             const QString given = fileKey(url);
             const QByteArray path = localPathBytes(given);
             FileIdentity::Place place{given, store.contains(given)};
@@ -123,12 +128,15 @@ void MyCache::playPathArrCache(const QList<QUrl>& urls, ListedCompletion block) 
             }
             keys << place.key;
             if (!place.listed) {
-                const quint64 ticket = store.append(extract(place.key, localPathBytes(place.key)));
-                if (store.waitTried(ticket))
-                    emit context->rowStored(place.key);
+                // The batch reads on while the row waits to be written (a full disk is written to once it
+                // has room again, every row waiting in one go); the row is told stored once it is.
+                const QString key = place.key;
+                store.append(extract(key, localPathBytes(key)),
+                             [context, key] { emit context->rowStored(key); });
             }
             emit context->batchProgress(++done, total);
         }
+        emit context->batchEnded();
         QMetaObject::invokeMethod(
             context,
             [block, keys] {

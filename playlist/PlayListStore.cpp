@@ -399,11 +399,26 @@ quint64 PlayListStore::queue(Change change) {
         return change.ticket;
     }
     m_queue.push_back(std::move(change));
+    if (m_failing)
+        tellUnsaved(); // the count the window shows grows with the changes that wait
     m_wake.notify_one();
     return m_lastTicket;
 }
 
-quint64 PlayListStore::append(PlayListEntry entry) {
+void PlayListStore::tellUnsaved() {
+    const int unsaved = static_cast<int>(m_queue.size()) + m_readOnlyChanges;
+    StoreNotices::shared().report(
+        kNoticeWrite,
+        QCoreApplication::translate("PlayListStore",
+                                    "Changes to the play list cannot be saved to %1 (%2); %n change(s) "
+                                    "not saved yet. Trying again every few seconds.",
+                                    nullptr, unsaved)
+            .arg(m_path, m_writeProblem),
+        true);
+    StoreNotices::shared().setUnsaved(kUnsavedSource, unsaved, m_writeProblem);
+}
+
+quint64 PlayListStore::append(PlayListEntry entry, std::function<void()> onDisk) {
     std::lock_guard lock(m_mutex);
     auto list = std::make_shared<PlayList>(m_list ? *m_list : PlayList{});
     std::vector<qint64> ids = m_ids;
@@ -417,6 +432,7 @@ quint64 PlayListStore::append(PlayListEntry entry) {
                db.insertRow(id, entry.body(), entry.activeYn(), problem) &&
                db.setMeta(PlayListDatabase::kListMeta, "present", problem);
     };
+    change.afterCommit = std::move(onDisk);
     return publish(std::move(list), std::move(ids), std::move(change));
 }
 
@@ -667,7 +683,8 @@ quint64 PlayListStore::activate(qint64 index) {
 
 bool PlayListStore::waitTried(quint64 ticket) {
     std::unique_lock lock(m_mutex);
-    m_progress.wait(lock, [&] { return m_tried >= ticket || m_stopping; });
+    // While the writer fails, a change made meanwhile waits behind the ones before it: nobody waits for it.
+    m_progress.wait(lock, [&] { return m_tried >= ticket || m_stopping || m_failing; });
     return m_written >= ticket;
 }
 
@@ -690,12 +707,14 @@ int PlayListStore::unsavedChanges() const {
 
 void PlayListStore::writerLoop() {
     std::unique_lock lock(m_mutex);
-    bool failing = false;
+    bool told = false; // the window says that changes cannot be saved
     for (;;) {
         m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
         if (m_queue.empty())
             break;
-        const Change change = m_queue.front();
+        // Every change waiting goes into one transaction: after a full disk has room again, a batch of
+        // clips read meanwhile is written at once, in the order the changes were made.
+        const std::vector<Change> changes(m_queue.begin(), m_queue.end());
         lock.unlock();
         QString problem;
         bool written = false;
@@ -706,42 +725,42 @@ void PlayListStore::writerLoop() {
                 m_writerDb = std::move(db);
         }
         if (mayWrite && m_writerDb && m_writerDb->isOpen()) {
-            written = m_writerDb->begin(problem) && change.apply(*m_writerDb, problem) &&
+            written = m_writerDb->begin(problem) &&
+                      std::all_of(changes.begin(), changes.end(),
+                                  [&](const Change& change) { return change.apply(*m_writerDb, problem); }) &&
                       m_writerDb->commit(problem);
             if (!written)
                 m_writerDb->rollback();
         }
-        if (written && change.afterCommit)
-            change.afterCommit();
+        if (written) {
+            for (const Change& change : changes) {
+                if (change.afterCommit)
+                    change.afterCommit();
+            }
+        }
         lock.lock();
         if (written) {
-            m_queue.pop_front();
-            m_written = change.ticket;
-            m_tried = std::max(m_tried, change.ticket);
+            m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(changes.size()));
+            m_written = changes.back().ticket;
+            m_tried = std::max(m_tried, m_written);
         } else {
             m_tried = m_lastTicket; // the later changes wait behind this one: their writers need not
         }
+        m_failing = !written;
         const int unsaved = static_cast<int>(m_queue.size()) + m_readOnlyChanges;
         m_progress.notify_all();
         if (written) {
-            if (failing && m_queue.empty()) {
-                failing = false;
+            if (told && m_queue.empty()) {
+                told = false;
                 StoreNotices::shared().clear(kNoticeWrite);
             }
             StoreNotices::shared().setUnsaved(kUnsavedSource, unsaved);
             continue;
         }
-        failing = true;
+        told = true;
         qWarning().noquote() << "Play list cannot be written to" << m_path << ":" << problem;
-        StoreNotices::shared().report(
-            kNoticeWrite,
-            QCoreApplication::translate("PlayListStore",
-                                        "Changes to the play list cannot be saved to %1 (%2); %n change(s) "
-                                        "not saved yet. Trying again every few seconds.",
-                                        nullptr, unsaved)
-                .arg(m_path, problem),
-            true);
-        StoreNotices::shared().setUnsaved(kUnsavedSource, unsaved, problem);
+        m_writeProblem = problem;
+        tellUnsaved();
         if (m_stopping)
             break;
         m_wake.wait_for(lock, kRetryInterval, [this] { return m_stopping; });

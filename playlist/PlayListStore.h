@@ -55,8 +55,9 @@ public:
     std::shared_ptr<const PlayList> list() const;
     bool contains(const QString& key) const;
 
-    // Changes. Each returns a ticket for waitWritten().
-    quint64 append(PlayListEntry entry);
+    // Changes. Each returns a ticket for waitTried().
+    // `onDisk` is called on the writer thread once the row is written (never when it is not).
+    quint64 append(PlayListEntry entry, std::function<void()> onDisk = {});
     quint64 replace(PlayList list);
     quint64 removePath(const QString& key);
     // Removes every row with one of these keys, as one removal.
@@ -80,7 +81,8 @@ public:
     // with the store locked: it must only pass the news on (a queued call), never call the store.
     static void setRemovalListener(std::function<void()> listener);
 
-    // Waits until the change of `ticket` has been tried at least once; true when it is on disk.
+    // Waits until the change of `ticket` has been tried at least once, or returns at once while writes fail;
+    // true when it is on disk.
     bool waitTried(quint64 ticket);
     // Waits at most timeoutMs (< 0: no limit) until every change so far is on disk; false when some are not.
     bool flush(int timeoutMs);
@@ -111,6 +113,8 @@ private:
     // With m_mutex held: publishes the new list and queues its write.
     quint64 publish(std::shared_ptr<const PlayList> list, std::vector<qint64> ids, Change change);
     void writerLoop();
+    // With m_mutex held, while writes fail: the window's notice and unsaved count say what waits.
+    void tellUnsaved();
     PlayListEntry rowFromDatabase(qint64 id, std::shared_ptr<PlayListEntryBody> body,
                                   std::optional<bool> active) const;
 
@@ -134,6 +138,8 @@ private:
     quint64 m_tried = 0;
     quint64 m_written = 0;
     int m_readOnlyChanges = 0;
+    bool m_failing = false; // the last write failed; the writer tries again in a while
+    QString m_writeProblem; // why it failed
     bool m_stopping = false;
     bool m_writerStopped = false;
     std::thread m_writer;

@@ -163,7 +163,23 @@ PlayListViewController::PlayListViewController(QWidget* parent)
     connect(m_filesButton, &QToolButton::clicked, this, &PlayListViewController::addVideoPlay);
     connect(m_deleteButton, &QToolButton::clicked, this, &PlayListViewController::removeVideoPlay);
     connect(m_setbutton, &QToolButton::clicked, this, &PlayListViewController::openSeting);
+    // Any batch that takes a while shows the wait indicator with its progress, whoever started it (Open
+    // Files, a drop, the command line, a file handed over by a second start).
+    connect(&MyCache::events(), &MyCacheEvents::batchStarted, this, [this](int total) {
+        if (m_batchesRunning++ == 0) {
+            m_batchProgress = {0, total};
+            m_delayBlock = DelayedAction::createDelayBlockAfterTime(
+                kWaitDelayMs, [this] { starWaitFileFinish(); }, this);
+        }
+    });
+    connect(&MyCache::events(), &MyCacheEvents::batchEnded, this, [this] {
+        if (m_batchesRunning > 0 && --m_batchesRunning == 0) {
+            DelayedAction::cancelDelayedBlock(m_delayBlock);
+            closeWaitIndicator();
+        }
+    });
     connect(&MyCache::events(), &MyCacheEvents::batchProgress, this, [this](int done, int total) {
+        m_batchProgress = {done, total};
         if (m_waitC)
             m_waitC->setProgress(done, total);
     });
@@ -474,18 +490,12 @@ void PlayListViewController::addFiles(const QList<QUrl>& urls) {
     for (const QUrl& url : urls)
         names << url.toString();
     qCInfo(lcKestrun).noquote() << "(" + names.join(",\n") + ")";
-    m_delayBlock = DelayedAction::createDelayBlockAfterTime(
-        kWaitDelayMs, [this] { starWaitFileFinish(); }, this);
-    const int total = static_cast<int>(urls.size());
     QPointer<PlayListViewController> self(this);
-    MyCache::playPathArrCache(urls, [self, total](const QStringList& keys) {
+    MyCache::playPathArrCache(urls, [self](const QStringList& keys) {
         if (!self)
             return;
-        Q_UNUSED(total);
         // The first chosen file's row, also when it was listed already by another path.
         const QString firstKey = keys.value(0);
-        self->closeWaitIndicator();
-        DelayedAction::cancelDelayedBlock(self->m_delayBlock);
         self->setSelectedRows({});
         self->reloadPlayListData();
         const PlayList& list = self->m_model->playList();
@@ -502,12 +512,16 @@ void PlayListViewController::addFiles(const QList<QUrl>& urls) {
 }
 
 void PlayListViewController::starWaitFileFinish() {
+    if (m_popoverC)
+        return;
     auto* wait = new WaitViewController;
+    wait->setProgress(m_batchProgress.first, m_batchProgress.second);
     m_waitC = wait;
     auto* popover = new PopoverWindow(wait, false, window());
     popover->setAttribute(Qt::WA_TranslucentBackground);
     popover->setFrameShape(QFrame::NoFrame);
     popover->setStyleSheet("background: transparent;");
+    popover->setAttribute(Qt::WA_ShowWithoutActivating); // keys stay with the window while files are read
     m_popoverC = popover;
     popover->showCentredOn(window()); // and follows the window when it moves or is resized
 }

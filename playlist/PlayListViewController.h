@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 class FileCell;
 class PlayListModel;
@@ -123,6 +124,8 @@ private:
     Qt::KeyboardModifiers m_pressModifiers; // of the last mouse press on the rows
     bool m_fileOpen = false;
     QPointer<DelayedAction> m_delayBlock;
+    int m_batchesRunning = 0;
+    std::pair<int, int> m_batchProgress; // files read, of how many, in the batch that runs
     QPointer<PopoverWindow> m_popoverC;
     QPointer<WaitViewController> m_waitC;
     double m_totalTime = 0;

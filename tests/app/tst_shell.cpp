@@ -3,6 +3,7 @@
 #include "AppManager.h"
 #include "AppResources.h"
 #include "AppUserDefaults.h"
+#include "BatchWorker.h"
 #include "BlackView.h"
 #include "CVDisplayViewController.h"
 #include "CVLayoutViewController.h"
@@ -47,8 +48,10 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -471,6 +474,27 @@ private slots:
         QVERIFY(close);
         QTest::mouseClick(close, Qt::LeftButton);
         QTRY_VERIFY(!bar->shownTexts().contains(expected));
+    }
+
+    void aSlowHandOverShowsItsProgress() {
+        // Files handed over from the command line show the same wait indicator as Open Files while they
+        // are read, and it goes when they are in the list.
+        TestFiles::write(m_media, "slow hand-over.mp4",
+                         ClipWriter::bareClip(SyntheticDrive::world().messages()));
+        const QString clip = m_media.filePath("slow hand-over.mp4");
+        auto hold = std::make_shared<QSemaphore>();
+        BatchWorker::shared().enqueue([hold] { hold->acquire(); }); // the batch waits behind this
+        const auto release = qScopeGuard([hold] { hold->release(); });
+        QSignalSpy finished(m_delegate, &AppDelegate::openFinished);
+        QTest::ignoreMessage(QtInfoMsg, qPrintable("filename " + clip));
+        m_delegate->openFiles({clip});
+        PlayListViewController* playlist = layout()->playlistVC();
+        QTRY_VERIFY_WITH_TIMEOUT(playlist->isWaitIndicatorShown(), 5000);
+        QCOMPARE(playlist->waitC()->progressText(), WaitViewController::tr("%1 of %2 files").arg(0).arg(1));
+        hold->release();
+        QVERIFY(finished.wait(20000));
+        QVERIFY(!playlist->isWaitIndicatorShown());
+        QCOMPARE(MyCache::playList()->back().path(), MyCache::fileKey(QUrl::fromLocalFile(clip)));
     }
 
     void aNameThatIsNotUtf8IsAddedAndRead() {

@@ -5,6 +5,7 @@
 #include "MyCacheEvents.h"
 #include "PlayListStore.h"
 #include "SettingsStore.h"
+#include "StoreNotices.h"
 #include "SyntheticDrive.h"
 #include "TestFiles.h"
 
@@ -16,6 +17,9 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -343,6 +347,51 @@ private slots:
         QCOMPARE(after->size(), before.size());
         for (std::size_t i = 0; i < before.size(); ++i)
             QCOMPARE(after->at(i), before.at(i));
+    }
+
+    void aFullDiskHoldsNoBatchUp() {
+        // The store on a disk that is full: the batch reads every file at its own pace, its rows are shown
+        // and counted unsaved, and once the disk has room they are all written and told stored.
+        if (::geteuid() != 0)
+            QSKIP("a small tmpfs needs root");
+        QTemporaryDir config;
+        if (::mount("tmpfs", config.path().toLocal8Bit().constData(), "tmpfs", 0, "size=1m") != 0)
+            QSKIP("tmpfs cannot be mounted here");
+        PlayListStore::resetShared();
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        SettingsStore::resetShared();
+        QCOMPARE(addAndWait({m_world}), 1);
+        QVERIFY(PlayListStore::shared().flush(5000));
+        QFile filler(config.filePath("filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+
+        QList<QUrl> clips;
+        SyntheticDrive drive = SyntheticDrive::china();
+        drive.seconds = 4;
+        for (int i = 0; i < 12; ++i)
+            clips << clip(QString("full/%1.mp4").arg(i), drive);
+        QSignalSpy stored(&MyCache::events(), &MyCacheEvents::rowStored);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot be written"));
+        QCOMPARE(addAndWait(clips), 1);
+        QCOMPARE(MyCache::playList()->size(), std::size_t(13));
+        QCOMPARE(stored.size(), 0);
+        QCOMPARE(StoreNotices::shared().unsavedChanges(), 12);
+
+        QVERIFY(QFile::remove(filler.fileName()));
+        QTRY_COMPARE_WITH_TIMEOUT(stored.size(), 12, 10000);
+        QCOMPARE(StoreNotices::shared().unsavedChanges(), 0);
+        PlayListStore::resetShared();
+        QCOMPARE(MyCache::playList()->size(), std::size_t(13));
+        QCOMPARE(MyCache::findGpsDatas(MyCache::fileKey(clips.last()))->size(), std::size_t(4));
+
+        PlayListStore::resetShared();
+        SettingsStore::resetShared();
+        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+        QCOMPARE(::umount(config.path().toLocal8Bit().constData()), 0);
     }
 };
 
