@@ -210,11 +210,12 @@ QString CVDisplayViewController::unitName() const {
 }
 
 void CVDisplayViewController::dataLogicProcessOfViodePath(const std::optional<QString>& path) {
-    // The position shown belongs to this file: none until one of its seconds has one. (A new unit or map
-    // reads the same file again and keeps it.)
+    // The position and the speed shown belong to this file: none until one of its seconds has one. (A new
+    // unit or map reads the same file again and keeps them.)
     if (path != m_currentPlayVideoPath) {
         m_currentlat.clear();
         m_currentlog.clear();
+        m_currentspeed = 0;
     }
     m_currentPlayVideoPath = path;
     const QString key = path.value_or(QString());

@@ -112,6 +112,8 @@ private slots:
                  sample("22.543210", "113.940010", 53)},
                 40, 53, 36000),
             row(kStill, {sample("22.500000", "10.500000", 0)}, 0, 0, 0),
+            row(kWest, {sample("-33.500000", "-118.250000", 20), sample("-33.500100", "-118.250000", 30)}, 25,
+                30, 50),
             row(kNoFix, {sample("0.000000", "0.000000", 0), sample("0.000000", "0.000000", 0)}, 0, 0, 0),
         });
         AppManager::sharedManager().setSpeedType(AppManager::kSpeedKmh);
@@ -219,6 +221,16 @@ private slots:
         QCOMPARE(display.speedLabel()->text(), QString("93"));
         display.playNext(true);
         display.dataLogicProcessOfViodePath(kStill); // average 0: the speed goes to 0
+        QCOMPARE(display.speedLabel()->text(), QString("0"));
+        display.playNext(true);
+        display.dataLogicProcessOfViodePath(kFile);
+        display.updateDataByCurrentTime(5);
+        display.playNext(true);
+        display.dataLogicProcessOfViodePath(kWest); // another moving file: no speed of the last one stays
+        QCOMPARE(display.speedLabel()->text(), QString("0"));
+        QCOMPARE(display.speedView()->speed(), 0);
+        display.playNext(true);
+        display.dataLogicProcessOfViodePath(kStill);
         QCOMPARE(display.speedLabel()->text(), QString("0"));
         display.updateDataByCurrentTime(0); // exactly 0 latitude is fine when the longitude is 10.5
         QCOMPARE(display.latiLabel()->text(), QString("22.500000"));
