@@ -7,7 +7,7 @@
 #include "DrivingEventStyle.h"
 #include "EventNavigator.h"
 #include "FrameSnapshot.h"
-#include "IncidentSaver.h"
+#include "IncidentController.h"
 #include "MediaTrackReader.h"
 #include "MyCache.h"
 #include "MyCustomSlider.h"
@@ -34,7 +34,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
@@ -49,7 +48,6 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QStackedLayout>
-#include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtDebug>
@@ -115,8 +113,10 @@ VideoViewController::VideoViewController(QWidget* parent)
     m_noticeTimer->setSingleShot(true);
     m_noticeTimer->setInterval(kNoticeMs);
     connect(m_noticeTimer, &QTimer::timeout, m_noticeLabel, &QWidget::hide);
-    m_clipSaver = new ClipSaveController(this);
-    connect(m_clipSaver, &ClipSaveController::finished, this, &VideoViewController::clipSaveFinished);
+    m_incidents = new IncidentController(this, [this](const QString& text) { showNotice(text); });
+    connect(m_incidents, &IncidentController::pointsChanged, this, &VideoViewController::showInOut);
+    connect(m_incidents, &IncidentController::saveDialogShown, this, &VideoViewController::saveDialogShown);
+    connect(m_incidents, &IncidentController::clipSaved, this, &VideoViewController::clipSaved);
     m_logoImage = new QLabel(m_containerView);
     m_logoImage->setAlignment(Qt::AlignCenter);
     m_logoImage->setPixmap(AppResources::picture("kestrun-player", QSize(96, 96), devicePixelRatioF()));
@@ -410,8 +410,7 @@ void VideoViewController::initAssetData(const QUrl& url) {
         m_pendingSeek = start->second;
     m_startSeek.reset();
     m_timeSlider->setMarks({});
-    m_inPoint.reset();
-    m_outPoint.reset();
+    m_incidents->clearPoints();
     m_timeSlider->setInOut(std::nullopt, std::nullopt);
     m_clock.reset();
     m_reportedDuration = 0;
@@ -652,105 +651,36 @@ void VideoViewController::seekKeepingState(double seconds, bool paused) {
     setCurrentTime(seconds);
 }
 
+std::optional<double> VideoViewController::inPoint() const {
+    return m_incidents->inPoint();
+}
+
+std::optional<double> VideoViewController::outPoint() const {
+    return m_incidents->outPoint();
+}
+
+void VideoViewController::setClipFolder(const QString& folder) {
+    m_incidents->setClipFolder(folder);
+}
+
 void VideoViewController::setInPoint() {
-    if (!m_url || !m_isAddVideoFile)
-        return;
-    m_inPoint = currentTime();
-    if (m_outPoint && *m_outPoint <= *m_inPoint)
-        m_outPoint.reset();
-    showInOut();
-    showNotice(tr("In point at %1").arg(timeText(*m_inPoint)));
+    if (m_url && m_isAddVideoFile)
+        m_incidents->setInPoint(currentTime());
 }
 
 void VideoViewController::setOutPoint() {
-    if (!m_url || !m_isAddVideoFile)
-        return;
-    m_outPoint = currentTime();
-    if (m_inPoint && *m_inPoint >= *m_outPoint)
-        m_inPoint.reset();
-    showInOut();
-    showNotice(tr("Out point at %1").arg(timeText(*m_outPoint)));
+    if (m_url && m_isAddVideoFile)
+        m_incidents->setOutPoint(currentTime());
 }
 
 void VideoViewController::showInOut() {
-    const double length = m_reportedDuration;
-    const auto fraction = [length](std::optional<double> at) -> std::optional<double> {
-        if (!at || !(length > 0))
-            return std::nullopt;
-        return std::min(1.0, *at / length);
-    };
-    m_timeSlider->setInOut(fraction(m_inPoint), fraction(m_outPoint));
+    const auto [in, out] = m_incidents->fractions(m_reportedDuration);
+    m_timeSlider->setInOut(in, out);
 }
 
 void VideoViewController::saveClip() {
-    if (!m_url || !m_isAddVideoFile || m_clipSaver->isSaving())
-        return;
-    // Between the in and out points, else 20 s before the position to 10 s after.
-    const double length = std::max(0.0, duration());
-    auto [from, to] = IncidentSaver::defaultRange(currentTime(), length);
-    if (m_inPoint && m_outPoint) {
-        from = *m_inPoint;
-        to = *m_outPoint;
-    } else if (m_inPoint) {
-        from = *m_inPoint;
-        to = std::min(length, from + IncidentSaver::kSecondsBefore + IncidentSaver::kSecondsAfter);
-    } else if (m_outPoint) {
-        to = *m_outPoint;
-        from = std::max(0.0, to - IncidentSaver::kSecondsBefore - IncidentSaver::kSecondsAfter);
-    }
-    const QString source = QString::fromLocal8Bit(MediaTrackReader::localPath(*m_url));
-    const QString suffix =
-        m_isTSvideo && QFileInfo(m_url->fileName()).suffix().compare("mp4", Qt::CaseInsensitive) != 0
-            ? QFileInfo(m_url->fileName()).suffix()
-            : QString("mp4");
-    QString folder = m_clipFolder;
-    if (folder.isEmpty()) {
-        folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-        if (folder.isEmpty() || !QDir().mkpath(folder))
-            folder = QDir::homePath();
-    }
-    const QString name = QFileInfo(m_url->fileName()).completeBaseName() + " " +
-                         timeText(from).replace(':', '-') + " to " + timeText(to).replace(':', '-') + "." +
-                         suffix;
-    const bool transportStream = m_isTSvideo && suffix.compare("ts", Qt::CaseInsensitive) == 0;
-    auto* dialog = new QFileDialog(window(), transportStream ? tr("Save Clip (a transport stream is saved as "
-                                                                  "one, without its GPS track)")
-                                                             : tr("Save Clip"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDirectory(folder);
-    dialog->selectFile(name);
-    dialog->setDefaultSuffix(suffix);
-    dialog->setNameFilters({suffix.toUpper() + " (*." + suffix + ")"});
-    dialog->setOption(QFileDialog::DontUseNativeDialog, QGuiApplication::platformName() == "offscreen");
-    connect(dialog, &QFileDialog::fileSelected, this, [this, source, from, to](const QString& target) {
-        m_clipSaver->start(source, target, from, to);
-    });
-    dialog->open();
-    emit saveDialogShown(dialog);
-}
-
-void VideoViewController::clipSaveFinished(const QString& target, ClipSaveController::Outcome outcome,
-                                           bool gpsKept, const QString& problem) {
-    const QString shown = QDir::toNativeSeparators(target);
-    switch (outcome) {
-    case ClipSaveController::Outcome::Saved:
-        qCInfo(lcKestrun).noquote() << "Clip saved to" << target;
-        showNotice(gpsKept ? tr("Clip saved to %1").arg(shown)
-                           : tr("Clip saved to %1, without a GPS track").arg(shown));
-        break;
-    case ClipSaveController::Outcome::Cancelled:
-        qCInfo(lcKestrun).noquote() << "Saving a clip to" << target << "was cancelled";
-        showNotice(tr("Saving was cancelled; nothing was saved."));
-        break;
-    case ClipSaveController::Outcome::Failed: {
-        qWarning().noquote() << "Clip could not be saved to" << target << ":" << problem;
-        PlainMessageBox::open(window(), QMessageBox::Warning, AppResources::displayName(),
-                              tr("The clip could not be saved to %1: %2.").arg(shown, problem));
-        break;
-    }
-    }
-    emit clipSaved(target, outcome == ClipSaveController::Outcome::Saved, problem);
+    if (m_url && m_isAddVideoFile)
+        m_incidents->saveClip(*m_url, m_isTSvideo, currentTime(), duration());
 }
 
 void VideoViewController::reportDuration(double seconds) {
@@ -831,8 +761,7 @@ void VideoViewController::StopVideo() {
     close();
     // Nothing of the file stays on the bar: its events' marks and its in and out points.
     m_timeSlider->setMarks({});
-    m_inPoint.reset();
-    m_outPoint.reset();
+    m_incidents->clearPoints();
     m_timeSlider->setInOut(std::nullopt, std::nullopt);
     gpsDelegate.dataLogicProcessOfViodePath(std::nullopt);
     speedDelegate.dataLogicProcessOfViodePath(std::nullopt);

@@ -2,7 +2,6 @@
 
 #include "AppLinks.h"
 #include "CVModuleProtocol.h"
-#include "ClipSaveController.h"
 #include "MediaClock.h"
 
 #include <QPointer>
@@ -13,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class IncidentController;
 class MyCustomSlider;
 class PlaybackEngine;
 class PlatformEngine;
@@ -91,10 +91,10 @@ public:
     void setInPoint() override;
     void setOutPoint() override;
     void saveClip() override;
-    std::optional<double> inPoint() const { return m_inPoint; }
-    std::optional<double> outPoint() const { return m_outPoint; }
+    std::optional<double> inPoint() const;
+    std::optional<double> outPoint() const;
     // Where saved clips go by default (the Videos folder unless set).
-    void setClipFolder(const QString& folder) { m_clipFolder = folder; }
+    void setClipFolder(const QString& folder);
     // Where snapshots go (the Pictures folder unless set, for tests and a later preference).
     void setSnapshotFolder(const QString& folder) { m_snapshotFolder = folder; }
     // The caption's lines for the second that shows: the record's date and time, the speed in the unit in
@@ -171,8 +171,6 @@ private:
     // has reported it.
     double position() const;
     void showInOut(); // the in and out points on the seek bar
-    void clipSaveFinished(const QString& target, ClipSaveController::Outcome outcome, bool gpsKept,
-                          const QString& problem);
     // The volume button shows a muted speaker while the volume is 0 (as on a first run).
     void showVolume(double volume);
     // The volume the controls and keys set: stored, shown on the button and given to the engine at once.
@@ -248,10 +246,7 @@ private:
     std::optional<StartSeek> m_startSeek;
     static constexpr double kStartSeekTolerance = 1.5; // the platform's seek lands within a second
     static constexpr int kStartSeekAttempts = 5;
-    std::optional<double> m_inPoint;
-    std::optional<double> m_outPoint;
-    QString m_clipFolder;
-    ClipSaveController* m_clipSaver = nullptr;
+    IncidentController* m_incidents = nullptr;
     QLabel* m_noticeLabel = nullptr;
     QTimer* m_noticeTimer = nullptr;
     QString m_snapshotFolder;

@@ -1,0 +1,142 @@
+#include "IncidentController.h"
+#include "KestrunLog.h"
+
+#include "AppResources.h"
+#include "IncidentSaver.h"
+#include "MediaTrackReader.h"
+#include "PlainMessageBox.h"
+#include "TimeFormatUtils.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QStandardPaths>
+#include <QtDebug>
+
+#include <algorithm>
+
+namespace {
+
+QString timeText(double seconds) {
+    return TimeFormatUtils::stringFromSeconds(static_cast<std::int32_t>(seconds));
+}
+
+} // namespace
+
+IncidentController::IncidentController(QWidget* window, std::function<void(const QString&)> notice)
+    : QObject(window)
+    , m_window(window)
+    , m_notice(std::move(notice))
+    , m_saver(new ClipSaveController(window)) {
+    connect(m_saver, &ClipSaveController::finished, this, &IncidentController::finished);
+}
+
+IncidentController::Range IncidentController::range(double position, double length, std::optional<double> in,
+                                                    std::optional<double> out) {
+    length = std::max(0.0, length);
+    const double span = IncidentSaver::kSecondsBefore + IncidentSaver::kSecondsAfter;
+    if (in && out)
+        return {*in, *out};
+    if (in)
+        return {*in, std::min(length, *in + span)};
+    if (out)
+        return {std::max(0.0, *out - span), *out};
+    return IncidentSaver::defaultRange(position, length);
+}
+
+QString IncidentController::clipName(const QString& fileName, const Range& range, const QString& suffix) {
+    return QFileInfo(fileName).completeBaseName() + " " + timeText(range.first).replace(':', '-') + " to " +
+           timeText(range.second).replace(':', '-') + "." + suffix;
+}
+
+QString IncidentController::suffixFor(const QString& fileName, bool playedByVlc) {
+    const QString suffix = QFileInfo(fileName).suffix();
+    return playedByVlc && suffix.compare("mp4", Qt::CaseInsensitive) != 0 ? suffix : QString("mp4");
+}
+
+std::pair<std::optional<double>, std::optional<double>> IncidentController::fractions(double length) const {
+    const auto fraction = [length](std::optional<double> at) -> std::optional<double> {
+        if (!at || !(length > 0))
+            return std::nullopt;
+        return std::min(1.0, *at / length);
+    };
+    return {fraction(m_in), fraction(m_out)};
+}
+
+void IncidentController::clearPoints() {
+    if (!m_in && !m_out)
+        return;
+    m_in.reset();
+    m_out.reset();
+    emit pointsChanged();
+}
+
+void IncidentController::setInPoint(double at) {
+    m_in = at;
+    if (m_out && *m_out <= at)
+        m_out.reset();
+    emit pointsChanged();
+    m_notice(tr("In point at %1").arg(timeText(at)));
+}
+
+void IncidentController::setOutPoint(double at) {
+    m_out = at;
+    if (m_in && *m_in >= at)
+        m_in.reset();
+    emit pointsChanged();
+    m_notice(tr("Out point at %1").arg(timeText(at)));
+}
+
+QString IncidentController::clipFolder() const {
+    if (!m_clipFolder.isEmpty())
+        return m_clipFolder;
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    return videos.isEmpty() || !QDir().mkpath(videos) ? QDir::homePath() : videos;
+}
+
+void IncidentController::saveClip(const QUrl& url, bool playedByVlc, double position, double length) {
+    if (m_saver->isSaving())
+        return;
+    const Range part = range(position, length, m_in, m_out);
+    const QString source = QString::fromLocal8Bit(MediaTrackReader::localPath(url));
+    const QString suffix = suffixFor(url.fileName(), playedByVlc);
+    const bool transportStream = playedByVlc && suffix.compare("ts", Qt::CaseInsensitive) == 0;
+    auto* dialog = new QFileDialog(m_window, transportStream ? tr("Save Clip (a transport stream is saved as "
+                                                                  "one, without its GPS track)")
+                                                             : tr("Save Clip"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDirectory(clipFolder());
+    dialog->selectFile(clipName(url.fileName(), part, suffix));
+    dialog->setDefaultSuffix(suffix);
+    dialog->setNameFilters({suffix.toUpper() + " (*." + suffix + ")"});
+    dialog->setOption(QFileDialog::DontUseNativeDialog, QGuiApplication::platformName() == "offscreen");
+    connect(dialog, &QFileDialog::fileSelected, this, [this, source, part](const QString& target) {
+        m_saver->start(source, target, part.first, part.second);
+    });
+    dialog->open();
+    emit saveDialogShown(dialog);
+}
+
+void IncidentController::finished(const QString& target, ClipSaveController::Outcome outcome, bool gpsKept,
+                                  const QString& problem) {
+    const QString shown = QDir::toNativeSeparators(target);
+    switch (outcome) {
+    case ClipSaveController::Outcome::Saved:
+        qCInfo(lcKestrun).noquote() << "Clip saved to" << target;
+        m_notice(gpsKept ? tr("Clip saved to %1").arg(shown)
+                         : tr("Clip saved to %1, without a GPS track").arg(shown));
+        break;
+    case ClipSaveController::Outcome::Cancelled:
+        qCInfo(lcKestrun).noquote() << "Saving a clip to" << target << "was cancelled";
+        m_notice(tr("Saving was cancelled; nothing was saved."));
+        break;
+    case ClipSaveController::Outcome::Failed:
+        qWarning().noquote() << "Clip could not be saved to" << target << ":" << problem;
+        PlainMessageBox::open(m_window, QMessageBox::Warning, AppResources::displayName(),
+                              tr("The clip could not be saved to %1: %2.").arg(shown, problem));
+        break;
+    }
+    emit clipSaved(target, outcome == ClipSaveController::Outcome::Saved, problem);
+}

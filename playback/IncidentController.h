@@ -1,0 +1,68 @@
+#pragma once
+
+#include "ClipSaveController.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QWidget;
+
+// The in and out points of the file that plays, and Save Clip: the dialog that asks where, the save on a
+// thread of its own behind its progress box (ClipSaveController; incident/ does the saving itself), and
+// what the user is told when it ends.
+class IncidentController : public QObject {
+    Q_OBJECT
+
+public:
+    // The part saved when there are no points: this long before the position, and after it.
+    using Range = std::pair<double, double>;
+
+    // Boxes and dialogs open over `window`; notices go to `notice` (shown over the picture).
+    IncidentController(QWidget* window, std::function<void(const QString&)> notice);
+
+    // The seconds saved of a file of `length` seconds: between the points, from one point as long a part
+    // as the default one, else the default part around `position`.
+    static Range range(double position, double length, std::optional<double> in, std::optional<double> out);
+    // The name offered: the clip's name, then the part ("clip 00-10 to 00-40.mp4").
+    static QString clipName(const QString& fileName, const Range& range, const QString& suffix);
+    // A transport stream the VLC engine plays is saved as one; every other file as MP4.
+    static QString suffixFor(const QString& fileName, bool playedByVlc);
+
+    std::optional<double> inPoint() const { return m_in; }
+    std::optional<double> outPoint() const { return m_out; }
+    // The points as parts of a file of `length` seconds, for the seek bar (none while the length is unknown).
+    std::pair<std::optional<double>, std::optional<double>> fractions(double length) const;
+    // The file changed or stopped: its points go.
+    void clearPoints();
+    // A point at `at`; a point on the wrong side of it goes.
+    void setInPoint(double at);
+    void setOutPoint(double at);
+
+    // Where saved clips go by default (the Videos folder unless set).
+    void setClipFolder(const QString& folder) { m_clipFolder = folder; }
+    bool isSaving() const { return m_saver->isSaving(); }
+    // Asks where to save the part of `url` (see range()) and saves it there.
+    void saveClip(const QUrl& url, bool playedByVlc, double position, double length);
+
+signals:
+    void pointsChanged();
+    void saveDialogShown(QWidget* dialog);
+    void clipSaved(const QString& path, bool ok, const QString& problem);
+
+private:
+    void finished(const QString& target, ClipSaveController::Outcome outcome, bool gpsKept,
+                  const QString& problem);
+    QString clipFolder() const;
+
+    QWidget* m_window;
+    std::function<void(const QString&)> m_notice;
+    ClipSaveController* m_saver;
+    std::optional<double> m_in;
+    std::optional<double> m_out;
+    QString m_clipFolder;
+};
