@@ -21,8 +21,8 @@
 #include "RadioPair.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
+#include "SnapshotCaption.h"
 #include "SpeedPlayerViewController.h"
-#include "SpeedUnits.h"
 #include "TimeFormatUtils.h"
 #include "UnplayableFiles.h"
 #include "VlcEngine.h"
@@ -1158,31 +1158,6 @@ void VideoViewController::addPlaybackActions(const QList<QAction*>& actions) {
     addActions(actions);
 }
 
-QStringList VideoViewController::snapshotCaption(double seconds) const {
-    QStringList lines;
-    if (!m_url)
-        return lines;
-    const QString key = MyCache::fileKey(*m_url);
-    const auto second = static_cast<std::int64_t>(std::max(0.0, seconds));
-    if (const std::optional<QString> recorded = MyCache::recordTime(key)) {
-        const QString time = TimeFormatUtils::localRecordTime(*recorded, second);
-        if (!time.isEmpty())
-            lines << time;
-    }
-    const auto samples = MyCache::findGpsDatas(key);
-    if (samples && second < static_cast<std::int64_t>(samples->size())) {
-        const TrackSample& sample = samples->at(static_cast<std::size_t>(second));
-        const int speedType = AppManager::sharedManager().speedType();
-        const long shown = std::lround(static_cast<float>(sample.spd * SpeedUnits::factor(speedType)));
-        lines << QString::number(shown) + " " +
-                     AppResources::localized(speedType == AppManager::kSpeedKmh ? "km_speedUnit"
-                                                                                : "mph_speedUnit");
-        if (PlayListEntryBody::hasPosition(sample))
-            lines << QString::fromStdString(sample.gpsLat) + ", " + QString::fromStdString(sample.gpsLgt);
-    }
-    return lines;
-}
-
 void VideoViewController::saveSnapshot() {
     if (!m_url || !engine()->hasFile())
         return;
@@ -1195,8 +1170,8 @@ void VideoViewController::saveSnapshot() {
     const double seconds = currentTime();
     const QVariant caption = SettingsStore::shared().value(SettingsKeys::kSnapshotCaption);
     const bool withCaption = !caption.isValid() || caption.toBool();
-    const QImage image =
-        FrameSnapshot::captioned(frame, withCaption ? snapshotCaption(seconds) : QStringList());
+    const QImage image = FrameSnapshot::captioned(
+        frame, withCaption ? SnapshotCaption::lines(MyCache::fileKey(*m_url), seconds) : QStringList());
     const QString folder = m_snapshotFolder.isEmpty() ? FrameSnapshot::defaultFolder() : m_snapshotFolder;
     const QString path = FrameSnapshot::freePath(folder, m_url->fileName(), seconds);
     QString problem;

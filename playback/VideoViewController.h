@@ -97,9 +97,6 @@ public:
     void setClipFolder(const QString& folder);
     // Where snapshots go (the Pictures folder unless set, for tests and a later preference).
     void setSnapshotFolder(const QString& folder) { m_snapshotFolder = folder; }
-    // The caption's lines for the second that shows: the record's date and time, the speed in the unit in
-    // force, the position (each when the clip has it).
-    QStringList snapshotCaption(double seconds) const;
     // A short message over the picture that goes away by itself (the path of a snapshot saved).
     void showNotice(const QString& text);
     QLabel* noticeLabel() const { return m_noticeLabel; }
