@@ -4,15 +4,12 @@
 #include "AppLinks.h"
 #include "AppManager.h"
 #include "AppResources.h"
-#include "BDTransUtil.h"
 #include "JsonTextWriter.h"
 #include "MapPages.h"
 #include "MapPlayerChannel.h"
 #include "MyCache.h"
 #include "NotificationCenter.h"
 #include "NotificationNames.h"
-#include "NumberText.h"
-#include "PlayListTrips.h"
 #include "Reachability.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
@@ -53,33 +50,6 @@ bool baiduSelected() {
     return AppManager::sharedManager().mapType() != AppManager::kMapGoogle;
 }
 
-// A sample's position in the form of the page that is loaded, in the datum of its tiles; none for a second
-// without a position.
-std::optional<QVariant> pagePoint(const TrackSample& sample, bool inChina) {
-    const float lat = NumberText::parseLeadingFloat(sample.gpsLat);
-    const float lgt = NumberText::parseLeadingFloat(sample.gpsLgt);
-    if (lat == 0 || lgt == 0)
-        return std::nullopt;
-    if (!baiduSelected()) {
-        if (inChina) {
-            const auto gcj = BDTransUtil::wgs2gcjLat(NumberText::parseLeadingDouble(sample.gpsLat),
-                                                     NumberText::parseLeadingDouble(sample.gpsLgt));
-            return QVariantMap{{"lat", gcj[0]}, {"lng", gcj[1]}};
-        }
-        return QVariantMap{{"lat", lat}, {"lng", lgt}};
-    }
-    if (inChina) {
-        const auto bd = BDTransUtil::wgs2bdLat(lat, lgt);
-        return QVariantList{bd[0], bd[1]};
-    }
-    return QVariantList{lgt, lat};
-}
-
-// The most clips of a trip drawn around the one that plays, on either side (half an hour of three-minute
-// clips), and how many clips' routes are kept for the next switch within the trip.
-constexpr std::size_t kTripClipsEachSide = 10;
-constexpr qsizetype kKeptRoutes = 4 * kTripClipsEachSide;
-
 } // namespace
 
 void CVWebViewController::setProbeHosts(const QString& google, const QString& baidu) {
@@ -97,7 +67,8 @@ void CVWebViewController::setRequestInterceptor(QWebEngineUrlRequestInterceptor*
 }
 
 CVWebViewController::CVWebViewController(QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent)
+    , m_trips(readTrack) {
     setObjectName("webVC");
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -298,12 +269,13 @@ QString CVWebViewController::drawScript() const {
 
 QString CVWebViewController::tripScript() const {
     // A lone route needs no more than drawPolyLinePath, unless its colours need its speeds.
-    if (m_trip.size() < 2 && !SettingsStore::shared().value(SettingsKeys::kRouteSpeedColours).toBool())
+    if (m_trips.clips().size() < 2 &&
+        !SettingsStore::shared().value(SettingsKeys::kRouteSpeedColours).toBool())
         return QString();
     QVariantList clips;
-    for (const TripClip& clip : m_trip)
+    for (const TripRouteModel::Clip& clip : m_trips.clips())
         clips.append(QVariantMap{{"points", clip.points}, {"speeds", clip.speeds}});
-    return "drawTrip(" + json(clips) + "," + QString::number(m_tripCurrent) + ")";
+    return "drawTrip(" + json(clips) + "," + QString::number(m_trips.current()) + ")";
 }
 
 void CVWebViewController::drawRoute() {
@@ -315,19 +287,6 @@ void CVWebViewController::drawRoute() {
     m_routeOnPage = true;
 }
 
-CVWebViewController::TripClip CVWebViewController::clipOf(const QString& key, const TrackSamples* samples,
-                                                          bool inChina) {
-    TripClip clip{key, {}, {}, {}};
-    for (std::size_t second = 0; samples && second < samples->size(); ++second) {
-        if (const auto point = pagePoint(samples->at(second), inChina)) {
-            clip.points.append(*point);
-            clip.speeds.append(double(samples->at(second).spd) * SpeedUnits::kKmhFactor);
-            clip.secondOfPoint.append(static_cast<int>(second));
-        }
-    }
-    return clip;
-}
-
 QString CVWebViewController::speedColoursScript() const {
     const bool on = SettingsStore::shared().value(SettingsKeys::kRouteSpeedColours).toBool();
     const int speedType = AppManager::sharedManager().speedType();
@@ -337,62 +296,13 @@ QString CVWebViewController::speedColoursScript() const {
     return QString("setSpeedColours(") + (on ? "true" : "false") + "," + json(unit) + ")";
 }
 
-void CVWebViewController::readTrip(const TripClip& own) {
-    m_trip.clear();
-    m_tripCurrent = -1;
-    const QString& path = own.key;
-    // The playing file alone, unless it is a clip of a trip in the list.
-    const auto list = MyCache::playList();
-    std::optional<std::size_t> row;
-    for (std::size_t i = 0; list && i < list->size(); ++i) {
-        if (list->at(i).path() == path) {
-            row = i;
-            break;
-        }
-    }
-    const auto trip =
-        row ? PlayListTrips::tripOf(PlayListTrips::group(PlayListTrips::clipsOf(*list)), *row) : std::nullopt;
-    if (!trip) {
-        m_trip.append(own);
-        m_tripCurrent = 0;
-        return;
-    }
-    const std::size_t first =
-        std::max(trip->firstRow, *row - std::min<std::size_t>(*row, kTripClipsEachSide));
-    const std::size_t last = std::min(trip->lastRow, *row + kTripClipsEachSide);
-    for (std::size_t i = first; i <= last; ++i) {
-        if (i == *row) {
-            m_tripCurrent = static_cast<int>(m_trip.size());
-            m_trip.append(own);
-            continue;
-        }
-        const QString key = list->at(i).path().value_or(QString());
-        // The next clip of a drive draws the same neighbours: their routes are kept, for the map in use.
-        const QString kept = (baiduSelected() ? "baidu " : "google ") + key;
-        if (const auto found = m_keptRoutes.constFind(kept); found != m_keptRoutes.cend()) {
-            m_trip.append(*found);
-            continue;
-        }
-        const auto clipSamples = readTrack(key);
-        const TripClip clip = clipOf(key, clipSamples.get(), MyCache::locationIsINChina(key));
-        if (m_keptRoutes.size() >= kKeptRoutes)
-            m_keptRoutes.clear();
-        m_keptRoutes.insert(kept, clip);
-        m_trip.append(clip);
-    }
-}
-
 void CVWebViewController::routePointClicked(int clip, int point) {
-    if (clip < 0 || clip >= m_trip.size() || point < 0 || point >= m_trip[clip].secondOfPoint.size())
-        return;
-    // Only a file that is still listed plays (the page may show a route a moment longer than its row).
     const auto list = MyCache::playList();
-    const QString& key = m_trip[clip].key;
-    if (!list || std::none_of(list->begin(), list->end(),
-                              [&key](const PlayListEntry& entry) { return entry.path() == key; }))
+    const auto target = m_trips.target(clip, point, list.get());
+    if (!target)
         return;
     if (PlaybackControl* video = AppLinks::shared().videoVC())
-        video->playFileAt(m_trip[clip].key, m_trip[clip].secondOfPoint[point]);
+        video->playFileAt(target->key, target->second);
 }
 
 void CVWebViewController::evaluate(const QString& script) {
@@ -406,8 +316,7 @@ void CVWebViewController::dataLogicProcessOfViodePath(const std::optional<QStrin
         m_currentPlayVideoPath.reset();
         m_route = {};
         m_bySecond = {};
-        m_trip.clear();
-        m_tripCurrent = -1;
+        m_trips.clear();
         m_currentAddress = QVariant();
         m_markerSecond.reset();
         m_secondShown.reset();
@@ -419,17 +328,16 @@ void CVWebViewController::dataLogicProcessOfViodePath(const std::optional<QStrin
         m_secondShown.reset();
     }
     distanceDelegate.totalDistance(0);
-    const bool inChina = MyCache::locationIsINChina(*path);
     m_currentPlayVideoPath = path;
-    // The track is read once: a second read may fail or differ (the store reads it from disk each time).
-    const auto samples = readTrack(*path);
-    const TripClip own = clipOf(*path, samples.get(), inChina);
-    // A second without a position is left out of the route; later ones keep their places.
+    const auto list = MyCache::playList();
+    m_trips.play(*path, list.get(), baiduSelected());
+    // A second without a position is left out of the route; later ones keep their places (seconds after
+    // the last point have none either).
+    const TripRouteModel::Clip own = m_trips.playing();
     m_route = own.points;
-    m_bySecond = QList<std::optional<int>>(samples ? static_cast<qsizetype>(samples->size()) : 0);
+    m_bySecond = QList<std::optional<int>>(own.secondOfPoint.isEmpty() ? 0 : own.secondOfPoint.last() + 1);
     for (qsizetype i = 0; i < own.secondOfPoint.size(); ++i)
         m_bySecond[own.secondOfPoint[i]] = static_cast<int>(i);
-    readTrip(own);
     if (m_route.isEmpty()) {
         reloadHtmlData(); // the fresh page shows no route
         return;

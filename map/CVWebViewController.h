@@ -3,8 +3,8 @@
 #include "AppLinks.h"
 #include "CVModuleProtocol.h"
 #include "PlayListEntry.h"
+#include "TripRouteModel.h"
 
-#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -81,10 +81,10 @@ public:
     bool offline() const { return m_offline; }
     QVariantList route() const { return m_route; }
     // The clips drawn (one for a lone route) and which of them plays.
-    int tripClipCount() const { return static_cast<int>(m_trip.size()); }
-    int tripCurrent() const { return m_tripCurrent; }
+    int tripClipCount() const { return static_cast<int>(m_trips.clips().size()); }
+    int tripCurrent() const { return m_trips.current(); }
     QVariantList tripPoints(int clip) const {
-        return clip >= 0 && clip < m_trip.size() ? m_trip[clip].points : QVariantList();
+        return clip >= 0 && clip < m_trips.clips().size() ? m_trips.clips()[clip].points : QVariantList();
     }
     QStringList sentScripts() const { return m_sent; }
     QToolButton* zoomInOutButton() const { return m_zoomInOut; }
@@ -118,20 +118,6 @@ private:
     // drawScript(), then tripScript() when there is one.
     void drawRoute();
 
-    // One clip of the drawn trip: its file key, its points in the page's form, its speeds in km/h and the
-    // second of each point (seconds without a position draw no point).
-    struct TripClip {
-        QString key;
-        QVariantList points;
-        QVariantList speeds;
-        QList<int> secondOfPoint;
-    };
-    // A clip from its samples (none: no points) in the form of the page in use.
-    static TripClip clipOf(const QString& key, const TrackSamples* samples, bool inChina);
-    // The trip of the playing file, whose clip is `own`, from the play list: every clip's route and speeds
-    // in the page's form.
-    void readTrip(const TripClip& own);
-
     QWebEngineView* m_webview = nullptr;
     QLabel* m_teeet = nullptr;
     QToolButton* m_zoomInOut = nullptr;
@@ -140,9 +126,7 @@ private:
 
     QVariantList m_route;                 // entries in the page's form
     QList<std::optional<int>> m_bySecond; // route entry of each second, when that second has a position
-    QList<TripClip> m_trip;               // the clips drawn; the playing file's alone outside a trip
-    int m_tripCurrent = -1;
-    QHash<QString, TripClip> m_keptRoutes; // other clips' routes by map and file key
+    TripRouteModel m_trips;               // the clips drawn; the playing file's alone outside a trip
     MapPlayerChannel* m_channel = nullptr;
     QVariant m_currentAddress;
     std::optional<qint64> m_markerSecond; // the second of the file the marker was last placed at
