@@ -24,6 +24,7 @@
 #include "SnapshotCaption.h"
 #include "SpeedPlayerViewController.h"
 #include "TimeFormatUtils.h"
+#include "TransportBar.h"
 #include "UnplayableFiles.h"
 #include "VlcEngine.h"
 #include "VlcVideoSurface.h"
@@ -57,8 +58,7 @@
 
 namespace {
 
-constexpr int kSliderSteps = 10000;
-constexpr QSize kButtonIcon(24, 24);
+constexpr int kSliderSteps = TransportBar::kSliderSteps;
 
 QString timeText(double seconds) {
     return TimeFormatUtils::stringFromSeconds(static_cast<std::int32_t>(seconds));
@@ -148,51 +148,23 @@ VideoViewController::~VideoViewController() {
         qApp->removeEventFilter(this);
 }
 
-QToolButton* VideoViewController::transportButton(const QString& picture, const char* tooltipKey) {
-    auto* button = new QToolButton(m_controlView);
-    button->setAutoRaise(true);
-    button->setIconSize(kButtonIcon);
-    button->setIcon(QIcon(AppResources::picture(picture, kButtonIcon, devicePixelRatioF())));
-    button->setToolTip(AppResources::localized(tooltipKey));
-    button->setAccessibleName(AppResources::localized(tooltipKey));
-    // In the Tab order, but a click leaves the focus where it was; the playback keys work wherever it is.
-    button->setFocusPolicy(Qt::TabFocus);
-    button->installEventFilter(this); // Return presses a focused button
-    return button;
-}
-
 void VideoViewController::buildTransportBar() {
-    m_controlView = new QWidget(this);
-    m_controlView->setAutoFillBackground(true);
-    QPalette palette = m_controlView->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    m_controlView->setPalette(palette);
-    // A focus ring on the control that has the keyboard's focus; the loop button looks pressed while on.
-    m_controlView->setStyleSheet(
-        "QToolButton { border: 2px solid transparent; border-radius: 4px; padding: 1px; }"
-        "QToolButton:hover { background: rgba(255, 255, 255, 30); }"
-        "QToolButton:checked { background: rgba(255, 255, 255, 55); }"
-        "QToolButton:focus, QSlider:focus { border: 2px solid #4da3ff; border-radius: 4px; }");
-    auto* bar = new QVBoxLayout(m_controlView);
-    bar->setContentsMargins(10, 4, 10, 6);
-    bar->setSpacing(2);
+    m_controlView = new TransportBar(this);
+    m_timeSlider = m_controlView->timeSlider();
+    m_currentTimeField = m_controlView->currentTimeField();
+    m_totalTimeField = m_controlView->totalTimeField();
+    m_lasetButton = m_controlView->previousButton();
+    m_playButton = m_controlView->playButton();
+    m_nextButton = m_controlView->nextButton();
+    m_voiceBtn = m_controlView->volumeButton();
+    m_playSpeedButton = m_controlView->speedButton();
+    m_loopButton = m_controlView->loopButton();
+    m_fullButton = m_controlView->fullButton();
+    m_helpButton = m_controlView->helpButton();
+    m_settingsButton = m_controlView->settingsButton();
+    m_controlView->showVolume(SettingsStore::shared().floatValue(SettingsKeys::kVolume));
+    m_controlView->setButtonSpacing(m_spacingNum);
 
-    auto* timeRow = new QHBoxLayout;
-    m_currentTimeField = new QLabel(timeText(0), m_controlView);
-    m_totalTimeField = new QLabel(timeText(0), m_controlView);
-    m_timeSlider = new MyCustomSlider(Qt::Horizontal, m_controlView);
-    m_timeSlider->setRange(0, kSliderSteps);
-    m_timeSlider->setSingleStep(kSliderSteps / 100); // a wheel notch moves the knob by 3 %
-    m_timeSlider->setPageStep(kSliderSteps / 10);
-    m_timeSlider->setValue(0);
-    m_timeSlider->setFocusPolicy(Qt::TabFocus);
-    m_timeSlider->setAccessibleName(tr("Position"));
-    m_timeSlider->setStyleSheet(
-        QString("QSlider::groove:horizontal { height: 2px; background: transparent; }"
-                "QSlider::sub-page:horizontal { background: %1; height: 2px; border-radius: 1px; }"
-                "QSlider::handle:horizontal { background: white; width: 12px; margin: -5px 0; border-radius: "
-                "6px; }")
-            .arg(AppResources::color("红色").name()));
     connect(m_timeSlider, &QSlider::sliderPressed, this, &VideoViewController::sliderPressed);
     m_dragSeek.setSingleShot(true);
     m_dragSeek.setInterval(kDragSeekMs);
@@ -205,46 +177,6 @@ void VideoViewController::buildTransportBar() {
     });
     connect(m_timeSlider, &QSlider::valueChanged, this, &VideoViewController::sliderValueChanged);
     connect(m_timeSlider, &QSlider::sliderReleased, this, &VideoViewController::sliderReleased);
-    timeRow->addWidget(m_currentTimeField);
-    timeRow->addWidget(m_timeSlider, 1);
-    timeRow->addWidget(m_totalTimeField);
-    bar->addLayout(timeRow);
-
-    m_neStackView = new QHBoxLayout;
-    m_lasetButton = transportButton("player_previous", "上一段");
-    m_playButton = transportButton("player_play", "播放/暂停");
-    m_nextButton = transportButton("player_next", "下一段");
-    m_voiceBtn = transportButton("player_volume", "音量");
-    showVolume(SettingsStore::shared().floatValue(SettingsKeys::kVolume));
-    m_playSpeedButton = transportButton("1.00", "播放速度");
-    m_playSpeedButton->setIconSize(QSize(40, 24));
-    m_playSpeedButton->setIcon(QIcon(AppResources::picture("1.00", QSize(40, 24), devicePixelRatioF())));
-    m_loopButton = transportButton("player_loop", "循环播放");
-    m_loopButton->setCheckable(true);
-    // Pressed-looking while repeat is on: the same file plays again at its end. Off (the start): the next.
-    m_loopButton->setChecked(false);
-    m_fullButton = transportButton("player_fullscreen", "全屏/退出全屏");
-    m_fullButton->setCheckable(true);
-    m_helpButton = new QToolButton(m_controlView);
-    m_helpButton->installEventFilter(this);
-    m_helpButton->setText("?");
-    m_helpButton->setAccessibleName(tr("Help"));
-    m_settingsButton = new QToolButton(m_controlView);
-    m_settingsButton->installEventFilter(this);
-    m_settingsButton->setText(AppResources::localized("设置"));
-    m_settingsButton->setAccessibleName(AppResources::localized("设置"));
-    m_currentTimeField->setAccessibleName(tr("Elapsed time"));
-    m_totalTimeField->setAccessibleName(tr("Total time"));
-    m_playButton->setEnabled(false);
-
-    m_neStackView->addStretch(1);
-    for (QToolButton* button : {m_lasetButton, m_playButton, m_nextButton, m_voiceBtn, m_playSpeedButton,
-                                m_loopButton, m_fullButton, m_helpButton, m_settingsButton})
-        m_neStackView->addWidget(button);
-    m_neStackView->addStretch(1);
-    setButtonSpacing(m_spacingNum);
-    bar->addLayout(m_neStackView);
-
     connect(m_playButton, &QToolButton::clicked, this, &VideoViewController::playOrPause);
     connect(m_lasetButton, &QToolButton::clicked, this, &VideoViewController::lastFile);
     connect(m_nextButton, &QToolButton::clicked, this, &VideoViewController::nextFile);
@@ -258,16 +190,7 @@ void VideoViewController::buildTransportBar() {
 }
 
 QWidget* VideoViewController::orderBarTabs() {
-    // After the view, the bar's controls as they are seen: the seek bar above, then the buttons left to
-    // right.
-    QWidget* previous = this;
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             m_timeSlider, m_lasetButton, m_playButton, m_nextButton, m_voiceBtn, m_playSpeedButton,
-             m_loopButton, m_fullButton, m_helpButton, m_settingsButton}) {
-        setTabOrder(previous, control);
-        previous = control;
-    }
-    return previous;
+    return m_controlView->orderTabs(this);
 }
 
 void VideoViewController::buildPanels() {
@@ -783,9 +706,7 @@ void VideoViewController::playFaire(int kind) {
 }
 
 void VideoViewController::setPlayPicture(bool playing) {
-    m_playButton->setIcon(QIcon(
-        AppResources::picture(playing ? "player_pause" : "player_play", kButtonIcon, devicePixelRatioF())));
-    m_playButton->setAccessibleName(playing ? tr("Pause") : tr("Play")); // what a press does
+    m_controlView->showPlaying(playing);
 }
 
 // Transport actions.
@@ -867,12 +788,7 @@ void VideoViewController::clickVoiceBtn() {
 }
 
 void VideoViewController::showVolume(double volume) {
-    const bool muted = !(volume > 0);
-    if (m_voiceBtn->property("muted") == QVariant(muted))
-        return;
-    m_voiceBtn->setProperty("muted", muted);
-    m_voiceBtn->setIcon(QIcon(AppResources::picture(muted ? "player_volume_muted" : "player_volume",
-                                                    kButtonIcon, devicePixelRatioF())));
+    m_controlView->showVolume(volume);
 }
 
 void VideoViewController::userChangeVolume(double volume) {
@@ -899,9 +815,7 @@ void VideoViewController::currentSelectPlaySpeed(double rate, const QString&) {
 }
 
 void VideoViewController::applyRate(double rate) {
-    const QString name = SpeedPlayerViewController::pictureName(rate);
-    m_playSpeedButton->setIcon(QIcon(AppResources::picture(name, QSize(40, 24), devicePixelRatioF())));
-    m_playSpeedButton->setAccessibleDescription(name + QStringLiteral("×"));
+    m_controlView->showRate(rate);
     engine()->setRate(static_cast<float>(rate));
     m_currentRate = rate;
     SpeedPlayerViewController::storeChoice(SpeedPlayerViewController::tagForRate(rate));
@@ -985,26 +899,7 @@ void VideoViewController::settings() {
 // The view's own full screen and the auto-hiding bar.
 
 void VideoViewController::resetShowTimerTime() {
-    if (m_timer)
-        m_timer->start(kAutoHideMs); // whatever it had left, 4 seconds from now
-}
-
-void VideoViewController::starTimerShowControlView() {
-    if (m_timer) {
-        resetShowTimerTime();
-        return;
-    }
-    m_controlView->show();
-    m_timer = new QTimer(this);
-    m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, &VideoViewController::videoTimeChangedTimer);
-    m_timer->start(kAutoHideMs);
-}
-
-void VideoViewController::videoTimeChangedTimer() {
-    m_controlView->setVisible(!m_isOtherOne);
-    m_timer->deleteLater();
-    m_timer = nullptr;
+    m_controlView->nudge();
 }
 
 void VideoViewController::FullScreen() {
@@ -1038,7 +933,7 @@ void VideoViewController::enterFullScreen() {
     setParent(nullptr, Qt::Window);
     showFullScreen();
     placeBarOverPicture();
-    starTimerShowControlView();
+    m_controlView->startAutoHide();
     if (!m_mouseMonitor) {
         qApp->installEventFilter(this);
         m_mouseMonitor = true;
@@ -1077,39 +972,25 @@ void VideoViewController::leaveFullScreen() {
     } else {
         showNormal();
     }
-    if (m_timer) {
-        m_timer->stop();
-        m_timer->deleteLater();
-        m_timer = nullptr;
-    }
     if (m_mouseMonitor) {
         qApp->removeEventFilter(this);
         m_mouseMonitor = false;
     }
-    m_controlView->show();
+    m_controlView->stopAutoHide();
 }
 
 bool VideoViewController::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        auto* button = qobject_cast<QToolButton*>(watched);
-        if (button && button->parentWidget() == m_controlView &&
-            (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-            button->click();
-            return true;
-        }
-    }
     if (m_isOtherOne && event->type() == QEvent::MouseMove)
-        starTimerShowControlView(); // and the event goes on
+        m_controlView->startAutoHide(); // and the event goes on
     return QWidget::eventFilter(watched, event);
 }
 
 void VideoViewController::setButtonSpacing(double spacing) {
-    m_neStackView->setSpacing(static_cast<int>(spacing));
+    m_controlView->setButtonSpacing(spacing);
 }
 
 int VideoViewController::buttonSpacing() const {
-    return m_neStackView->spacing();
+    return m_controlView->buttonSpacing();
 }
 
 void VideoViewController::imageWillChangSize(const QSize& size) {

@@ -3,6 +3,7 @@
 #include "AppLinks.h"
 #include "CVModuleProtocol.h"
 #include "MediaClock.h"
+#include "TransportBar.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -17,7 +18,6 @@ class MyCustomSlider;
 class PlaybackEngine;
 class PlatformEngine;
 class VlcEngine;
-class QHBoxLayout;
 class QLabel;
 class QToolButton;
 class QButtonGroup;
@@ -33,7 +33,7 @@ public:
     // Puts the bar's controls in the Tab order right after the view, as they are seen (the seek bar, then
     // the buttons left to right), and gives the last of them, after which Tab leaves the video.
     QWidget* orderBarTabs();
-    static constexpr int kAutoHideMs = 4000;
+    static constexpr int kAutoHideMs = TransportBar::kAutoHideMs;
     static constexpr int kNoticeMs = 6000;                         // how long a notice over the picture stays
     static constexpr double kSpacingFactor = 0.034722222222222224; // 5/144 of the window width
     static constexpr double kInitialSpacing = 35;
@@ -116,7 +116,7 @@ public:
     int buttonSpacing() const;
     PlatformEngine* platformEngine() const { return m_platform; }
     VlcEngine* vlcEngine() const { return m_vlc; }
-    QWidget* controlView() const { return m_controlView; }
+    TransportBar* controlView() const { return m_controlView; }
     MyCustomSlider* timeSlider() const { return m_timeSlider; }
     QLabel* currentTimeField() const { return m_currentTimeField; }
     QLabel* totalTimeField() const { return m_totalTimeField; }
@@ -156,7 +156,6 @@ protected:
 private:
     void buildTransportBar();
     void buildPanels();
-    QToolButton* transportButton(const QString& picture, const char* tooltipKey);
     void placeNotice();
     // The driving events of the file that plays, marked on the seek bar.
     void showEventMarks();
@@ -168,7 +167,6 @@ private:
     // has reported it.
     double position() const;
     void showInOut(); // the in and out points on the seek bar
-    // The volume button shows a muted speaker while the volume is 0 (as on a first run).
     void showVolume(double volume);
     // The volume the controls and keys set: stored, shown on the button and given to the engine at once.
     void showVolumeNotice();
@@ -194,8 +192,6 @@ private:
     void sliderValueChanged();
     void setPlayPicture(bool playing);
     void resetShowTimerTime();
-    void starTimerShowControlView();
-    void videoTimeChangedTimer();
     void enterFullScreen();
     void leaveFullScreen();
     void imageWillChangSize(const QSize& size);
@@ -219,8 +215,7 @@ private:
 
     QWidget* m_containerView = nullptr;
     QLabel* m_logoImage = nullptr;
-    QWidget* m_controlView = nullptr;
-    QHBoxLayout* m_neStackView = nullptr;
+    TransportBar* m_controlView = nullptr;
     MyCustomSlider* m_timeSlider = nullptr;
     QLabel* m_currentTimeField = nullptr;
     QLabel* m_totalTimeField = nullptr;
@@ -261,7 +256,6 @@ private:
     // The view's own full screen.
     bool m_isOtherOne = false;
     double m_spacingNum = kInitialSpacing;
-    QTimer* m_timer = nullptr; // auto-hide of the bar, only in full screen
     bool m_mouseMonitor = false;
     QPointer<QWidget> m_homeContainer;
     // The widgets before and after the view in the window's Tab order, to put it back there.
