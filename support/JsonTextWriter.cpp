@@ -13,19 +13,18 @@ namespace JsonTextWriter {
 
 namespace {
 
-void appendNumber(QByteArray& out, double value, bool singlePrecision, NumberStyle style) {
-    if (!std::isfinite(value)) {
-        out += "null";
-        return;
-    }
-    std::string text;
+std::string numberText(double value, bool singlePrecision, NumberStyle style) {
+    if (!std::isfinite(value))
+        return "null";
     if (style == NumberStyle::Double17g)
-        text = NumberText::formatG17(value);
-    else if (singlePrecision)
-        text = NumberText::formatShortest(static_cast<float>(value));
-    else
-        text = NumberText::formatShortest(value);
-    out += QByteArray::fromStdString(text);
+        return NumberText::formatG17(value);
+    if (singlePrecision)
+        return NumberText::formatShortest(static_cast<float>(value));
+    return NumberText::formatShortest(value);
+}
+
+void appendNumber(QByteArray& out, double value, bool singlePrecision, NumberStyle style) {
+    out += QByteArray::fromStdString(numberText(value, singlePrecision, style));
 }
 
 void appendValue(QByteArray& out, const QVariant& value, NumberStyle style) {
@@ -158,6 +157,33 @@ QByteArray quoted(const QString& text) {
     flush(text.size());
     out += '"';
     return out;
+}
+
+void appendQuotedMinimal(std::string& out, std::string_view utf8) {
+    static const char kHex[] = "0123456789abcdef";
+    out += '"';
+    std::size_t runStart = 0; // bytes since the last escape go out in one piece
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto u = static_cast<unsigned char>(utf8[i]);
+        if (u >= 0x20 && u != '"' && u != '\\')
+            continue;
+        out += utf8.substr(runStart, i - runStart);
+        runStart = i + 1;
+        if (u < 0x20) {
+            out += "\\u00";
+            out += kHex[u >> 4];
+            out += kHex[u & 0xf];
+        } else {
+            out += '\\';
+            out += static_cast<char>(u);
+        }
+    }
+    out += utf8.substr(runStart);
+    out += '"';
+}
+
+void appendNumber(std::string& out, float value, NumberStyle style) {
+    out += numberText(value, true, style);
 }
 
 QByteArray write(const QVariant& value, NumberStyle style) {

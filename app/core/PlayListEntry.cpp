@@ -9,36 +9,9 @@
 #include <QJsonArray>
 #include <QVariantList>
 
-#include <cmath>
+#include <algorithm>
 
 namespace PlayListJson {
-
-void appendQuoted(std::string& out, std::string_view utf8) {
-    static const char kHex[] = "0123456789abcdef";
-    out += '"';
-    for (const char c : utf8) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            out += "\\u00";
-            out += kHex[u >> 4];
-            out += kHex[u & 0xf];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
-
-void appendNumber(std::string& out, float value) {
-    if (!std::isfinite(value)) {
-        out += "null";
-        return;
-    }
-    out += NumberText::formatShortest(value);
-}
 
 void appendVariant(std::string& out, const QVariant& value) {
     out += JsonTextWriter::write(value, JsonTextWriter::NumberStyle::Shortest).toStdString();
@@ -83,27 +56,41 @@ using namespace PlayListKeys;
 void appendKey(std::string& out, const char* key) {
     if (!out.empty())
         out += ',';
-    out += '"';
-    out += key;
-    out += "\":";
+    JsonTextWriter::appendQuotedMinimal(out, key);
+    out += ':';
+}
+
+// A row's numbers: the shortest text that reads back as the same single-precision value.
+void appendNumber(std::string& out, float value) {
+    JsonTextWriter::appendNumber(out, value, JsonTextWriter::NumberStyle::Shortest);
+}
+
+// A member's name as JSON text with its colon, e.g. "spd":
+std::string memberName(const char* name) {
+    std::string text;
+    JsonTextWriter::appendQuotedMinimal(text, name);
+    text += ':';
+    return text;
 }
 
 void appendSample(std::string& out, const TrackSample& s) {
     using namespace TrackKeys;
-    const auto key = [&out](const char* name, bool first = false) {
-        out += first ? "{\"" : ",\"";
-        out += name;
-        out += "\":";
-    };
-    key(kGpsLat, true);
-    PlayListJson::appendQuoted(out, s.gpsLat);
-    key(kGpsLgt);
-    PlayListJson::appendQuoted(out, s.gpsLgt);
+    // Quoted once: a stored track repeats them for every one of its samples.
+    static const std::string lat = memberName(kGpsLat), lgt = memberName(kGpsLgt), x = memberName(kGsensorX),
+                             y = memberName(kGsensorY), z = memberName(kGsensorZ),
+                             angle = memberName(kNorthAngle), spd = memberName(kSpd);
+    out += '{';
+    out += lat;
+    JsonTextWriter::appendQuotedMinimal(out, s.gpsLat);
+    out += ',';
+    out += lgt;
+    JsonTextWriter::appendQuotedMinimal(out, s.gpsLgt);
     for (const auto& [name, value] :
-         {std::pair{kGsensorX, s.gsensorX}, std::pair{kGsensorY, s.gsensorY},
-          std::pair{kGsensorZ, s.gsensorZ}, std::pair{kNorthAngle, s.northAngle}, std::pair{kSpd, s.spd}}) {
-        key(name);
-        PlayListJson::appendNumber(out, value);
+         {std::pair{&x, s.gsensorX}, std::pair{&y, s.gsensorY}, std::pair{&z, s.gsensorZ},
+          std::pair{&angle, s.northAngle}, std::pair{&spd, s.spd}}) {
+        out += ',';
+        out += *name;
+        appendNumber(out, value);
     }
     out += '}';
 }
@@ -290,7 +277,7 @@ const std::string& PlayListEntryBody::jsonMembers() const {
         std::string& out = m_json;
         if (path) {
             appendKey(out, kPath);
-            PlayListJson::appendQuoted(out, path->toStdString());
+            JsonTextWriter::appendQuotedMinimal(out, path->toStdString());
         }
         if (const auto track = samples()) {
             appendKey(out, kGpsData);
@@ -299,7 +286,7 @@ const std::string& PlayListEntryBody::jsonMembers() const {
         const auto number = [&](const char* key, const std::optional<float>& value) {
             if (value) {
                 appendKey(out, key);
-                PlayListJson::appendNumber(out, *value);
+                appendNumber(out, *value);
             }
         };
         number(kMaxSpeed, maxSpeed);
@@ -311,13 +298,13 @@ const std::string& PlayListEntryBody::jsonMembers() const {
         number(kTotailDistance, totailDistance);
         if (fileTime) {
             appendKey(out, kFileTime);
-            PlayListJson::appendQuoted(out, fileTime->toStdString());
+            JsonTextWriter::appendQuotedMinimal(out, fileTime->toStdString());
         }
         number(kFileSize, fileSize);
         for (auto it = extra.cbegin(); it != extra.cend(); ++it) {
             if (!out.empty())
                 out += ',';
-            PlayListJson::appendQuoted(out, it.key().toStdString());
+            JsonTextWriter::appendQuotedMinimal(out, it.key().toStdString());
             out += ':';
             PlayListJson::appendVariant(out, it.value());
         }

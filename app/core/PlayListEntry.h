@@ -122,11 +122,7 @@ private:
 using PlayList = std::vector<PlayListEntry>;
 
 namespace PlayListJson {
-// JSON string literal of UTF-8 text, quotes included, appended to `out`.
-void appendQuoted(std::string& out, std::string_view utf8);
-// Shortest round-trip text of a single-precision number; null when it is not finite.
-void appendNumber(std::string& out, float value);
-// A generic value (as read from or written to the store) in the same style.
+// A generic value (as read from or written to the store), numbers as the shortest text of their precision.
 void appendVariant(std::string& out, const QVariant& value);
 // A track as a JSON array of samples, and back (entries that are not objects read as empty samples).
 void appendSamples(std::string& out, const TrackSamples& samples);

@@ -1,5 +1,6 @@
 #include "SettingsStore.h"
 
+#include "JsonTextWriter.h"
 #include "NumberText.h"
 #include "StoreLock.h"
 #include "StoreNotices.h"
@@ -78,7 +79,7 @@ std::string fileText(const QVariantMap& values, const std::shared_ptr<const Play
     const auto member = [&](const QString& key) {
         out += first ? "\n" : ",\n";
         first = false;
-        PlayListJson::appendQuoted(out, key.toStdString());
+        JsonTextWriter::appendQuotedMinimal(out, key.toStdString());
         out += ": ";
     };
     QVariantMap all = values;

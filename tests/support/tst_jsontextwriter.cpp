@@ -2,6 +2,7 @@
 #include "TestFiles.h"
 #include "TrackDictionary.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -43,6 +44,57 @@ private slots:
         QFETCH(QByteArray, shortest);
         QCOMPARE(JsonTextWriter::write(value), double17g);
         QCOMPARE(JsonTextWriter::write(value, JsonTextWriter::NumberStyle::Shortest), shortest);
+    }
+
+    void quotedMinimal_data() {
+        QTest::addColumn<QByteArray>("utf8");
+        QTest::addColumn<QByteArray>("literal");
+        QTest::newRow("empty") << QByteArray("") << QByteArray("\"\"");
+        QTest::newRow("quote and backslash") << QByteArray("a\"b\\c") << QByteArray("\"a\\\"b\\\\c\"");
+        // Every control character as \u00XX, the common ones too; DEL is not a control character to JSON.
+        QTest::newRow("controls") << QByteArray("\n\r\t\b\f\x01\x1f\x7f", 8)
+                                  << QByteArray("\"\\u000a\\u000d\\u0009\\u0008\\u000c\\u0001\\u001f\x7f\"");
+        QTest::newRow("nul") << QByteArray("a\0b", 3) << QByteArray("\"a\\u0000b\"");
+        QTest::newRow("line separators as they are") // U+2028 and U+2029 in UTF-8
+            << QByteArray("\xe2\x80\xa8\xe2\x80\xa9") << QByteArray("\"\xe2\x80\xa8\xe2\x80\xa9\"");
+        QTest::newRow("non-ASCII") << QByteArray("速度😀") << QByteArray("\"速度😀\"");
+        QTest::newRow("bytes that are not UTF-8") << QByteArray("caf\xe9") << QByteArray("\"caf\xe9\"");
+    }
+    void quotedMinimal() {
+        QFETCH(QByteArray, utf8);
+        QFETCH(QByteArray, literal);
+        std::string out = "x:";
+        JsonTextWriter::appendQuotedMinimal(out, utf8.toStdString());
+        QCOMPARE(QByteArray::fromStdString(out), "x:" + literal); // appended to what is there
+        QJsonParseError error;
+        if (QString::fromUtf8(utf8).toUtf8() == utf8) { // valid UTF-8 reads back as itself
+            const QJsonDocument document = QJsonDocument::fromJson("[" + literal + "]", &error);
+            QCOMPARE(error.error, QJsonParseError::NoError);
+            QCOMPARE(document.array().at(0).toString(), QString::fromUtf8(utf8));
+        }
+    }
+
+    void appendedNumbers_data() {
+        QTest::addColumn<float>("value");
+        QTest::addColumn<QByteArray>("double17g");
+        QTest::addColumn<QByteArray>("shortest");
+        QTest::newRow("float") << 113.94f << QByteArray("113.94000244140625") << QByteArray("113.94");
+        QTest::newRow("whole") << 15.0f << QByteArray("15") << QByteArray("15");
+        QTest::newRow("negative zero") << -0.0f << QByteArray("-0") << QByteArray("-0");
+        QTest::newRow("nan") << float(NAN) << QByteArray("null") << QByteArray("null");
+        QTest::newRow("infinity") << -float(INFINITY) << QByteArray("null") << QByteArray("null");
+    }
+    void appendedNumbers() {
+        QFETCH(float, value);
+        QFETCH(QByteArray, double17g);
+        QFETCH(QByteArray, shortest);
+        for (const auto& [style, expected] : {std::pair{JsonTextWriter::NumberStyle::Double17g, double17g},
+                                              std::pair{JsonTextWriter::NumberStyle::Shortest, shortest}}) {
+            std::string out = "[1,";
+            JsonTextWriter::appendNumber(out, value, style);
+            QCOMPARE(QByteArray::fromStdString(out), "[1," + expected);
+            QCOMPARE(JsonTextWriter::write(QVariant(value), style), expected); // as write() has it
+        }
     }
 
     void trackDictionaryKeysAndTypes() {
