@@ -1,8 +1,5 @@
 #include "AppDelegate.h"
 
-#include "DrivingEventSettings.h"
-#include "EventsCsvWriter.h"
-#include "GpxTrackWriter.h"
 #include "KestrunLog.h"
 
 #include "AppManager.h"
@@ -10,8 +7,6 @@
 #include "AppUserDefaults.h"
 #include "BatchWorker.h"
 #include "CVWindowController.h"
-#include "ExportFileName.h"
-#include "ExtractorCommand.h"
 #include "MyCache.h"
 #include "NotificationCenter.h"
 #include "NotificationNames.h"
@@ -22,7 +17,8 @@
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
 #include "SkippedPaths.h"
-#include "TrackExportWriter.h"
+#include "TrackExport.h"
+#include "TrackExportDialog.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -31,12 +27,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
-#include <QSaveFile>
 #include <QtDebug>
 
 #include <algorithm>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -347,70 +340,6 @@ void AppDelegate::openUrls(const QList<QUrl>& given) {
     });
 }
 
-namespace {
-
-// The track of one file: extracted again when the file is still there (it carries the records' times),
-// otherwise as the play list stored it.
-ExportTrack trackOf(const QString& key) {
-    const QByteArray path = MyCache::localPathBytes(key);
-    struct stat status = {};
-    if (::stat(path.constData(), &status) == 0 && S_ISREG(status.st_mode))
-        return ExtractorCommand::extract(path.toStdString());
-    ExportTrack track;
-    track.path = path.toStdString();
-    const auto list = MyCache::playList();
-    for (const PlayListEntry& entry : list ? *list : PlayList{}) {
-        if (entry.path() != key)
-            continue;
-        const PlayListEntryBody& body = entry.body();
-        if (const auto samples = body.samples())
-            track.info.videoDatas = *samples;
-        track.info.maxSpeed = body.maxSpeed;
-        track.info.aevSpeed = body.aevSpeed;
-        track.info.totailDistance = body.totailDistance;
-        track.info.isInChina = body.isInChina.value_or(false);
-        track.info.fileSize = body.fileSize.value_or(0);
-        track.info.fileTime = body.fileTime.value_or(QString()).toStdString();
-        break;
-    }
-    return track;
-}
-
-} // namespace
-
-bool AppDelegate::exportTracks(const QStringList& keys, const QString& path, const QString& filter,
-                               QString* error) {
-    const QString lower = filter.toLower();
-    ExportFormat format = ExportFormat::Gpx;
-    if (lower.startsWith("kml"))
-        format = ExportFormat::Kml;
-    else if (lower.startsWith("csv"))
-        format = ExportFormat::Csv;
-    else if (lower.startsWith("geojson"))
-        format = ExportFormat::GeoJson;
-    // The driving events with the thresholds in force: as waypoints in GPX, or alone as "Events CSV".
-    const DrivingEventThresholds thresholds = DrivingEventSettings::thresholds();
-    std::unique_ptr<TrackExportWriter> writer;
-    if (lower.startsWith("events"))
-        writer = std::make_unique<EventsCsvWriter>(thresholds);
-    else if (format == ExportFormat::Gpx)
-        writer = std::make_unique<GpxTrackWriter>(thresholds);
-    else
-        writer = TrackExportWriter::create(format);
-    std::string text = writer->begin();
-    for (const QString& key : keys)
-        text += writer->track(trackOf(key));
-    text += writer->end();
-    QSaveFile file(path);
-    const auto size = static_cast<qint64>(text.size());
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), size) != size || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
-}
-
 void AppDelegate::exportTrack() {
     const QStringList keys = playlistVC() ? playlistVC()->selectedKeys() : QStringList();
     if (keys.isEmpty()) {
@@ -418,38 +347,24 @@ void AppDelegate::exportTrack() {
                               tr("Choose a clip in the play list first (Ctrl+click chooses several)."));
         return;
     }
-    auto* dialog = new QFileDialog(m_windowVC, tr("Export Track"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setNameFilters(
-        {"GPX (*.gpx)", "KML (*.kml)", "CSV (*.csv)", "GeoJSON (*.geojson)", "Events CSV (*.csv)"});
-    dialog->setDefaultSuffix("gpx");
-    dialog->setOption(QFileDialog::DontUseNativeDialog, QGuiApplication::platformName() == "offscreen");
-    QStringList paths;
-    for (const QString& key : keys)
-        paths << MyCache::localPath(key);
-    dialog->setDirectory(ExportFileName::folder(paths));
-    dialog->selectFile(ExportFileName::suggested(paths));
-    connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& filter) {
-        dialog->setDefaultSuffix(filter.section("*.", 1).section(')', 0, 0));
-    });
-    connect(dialog, &QFileDialog::fileSelected, this, [this, keys, dialog](const QString& path) {
-        // Re-reading the clips is extraction: it runs on the batch worker, never on the main thread.
-        const QString filter = dialog->selectedNameFilter();
-        ExportFileName::remember(path);
-        QPointer<AppDelegate> self(this);
-        BatchWorker::shared().enqueue([self, keys, path, filter] {
-            QString error;
-            if (exportTracks(keys, path, filter, &error))
+    QPointer<AppDelegate> self(this);
+    QFileDialog* dialog = TrackExportDialog::open(
+        m_windowVC, tr("Export Track"), keys, [self, keys](const QString& path, const QString& filter) {
+            if (!self)
                 return;
-            QMetaObject::invokeMethod(qApp, [self, error] {
-                if (self) // the reason may name the file
-                    PlainMessageBox::exec(self->m_windowVC, QMessageBox::Warning, AppResources::displayName(),
-                                          tr("The track could not be written: %1").arg(error));
+            // Re-reading the clips is extraction: it runs on the batch worker, never on the main thread.
+            BatchWorker::shared().enqueue([self, keys, path, filter] {
+                QString error;
+                if (TrackExport::write(keys, path, filter, &error))
+                    return;
+                QMetaObject::invokeMethod(qApp, [self, error] {
+                    if (self) // the reason may name the file
+                        PlainMessageBox::exec(self->m_windowVC, QMessageBox::Warning,
+                                              AppResources::displayName(),
+                                              tr("The track could not be written: %1").arg(error));
+                });
             });
         });
-    });
-    dialog->open();
     emit openDialogShown(dialog);
 }
 

@@ -47,11 +47,9 @@ public:
     void selestBaiduMap();
     void selestGoogleMap();
 
-    // File → Export Track…: the selected rows' tracks into one GPX, KML, CSV or GeoJSON file.
+    // File → Export Track…: the selected rows' tracks into one GPX, KML, CSV or GeoJSON file (TrackExport),
+    // named in its save dialog (TrackExportDialog).
     void exportTrack();
-    // Writes the tracks of these file keys to `path` in the format its filter names; false on failure.
-    static bool exportTracks(const QStringList& keys, const QString& path, const QString& filter,
-                             QString* error = nullptr);
 
     // The open command once files are chosen (also what the open dialog calls). What is not a regular file
     // (a folder, a pipe, a device, a path that is not there) is left out and named in a notice in the

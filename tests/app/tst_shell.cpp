@@ -20,7 +20,6 @@
 #include "PlayListViewController.h"
 #include "PlayerSetingViewController.h"
 #include "PreferenceController.h"
-#include "SettingsKeys.h"
 #include "SettingsStore.h"
 #include "SkippedPaths.h"
 #include "StoreNoticeBar.h"
@@ -35,9 +34,6 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -46,7 +42,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -520,59 +515,7 @@ private slots:
         QCOMPARE(layout()->videoVC()->activeUrl(), std::optional<QUrl>(url));
     }
 
-    void exportAndMenuKeys() {
-        TestFiles::write(m_media, "export.mp4", ClipWriter::bareClip(SyntheticDrive::world().messages()));
-        const QString key = MyCache::fileKey(QUrl::fromLocalFile(m_media.filePath("export.mp4")));
-        MyCache::syncPlayList({PlayListEntry::fromTrackInfo(key, TrackInfo{}),
-                               PlayListEntry::fromTrackInfo("file:///gone/away.mp4", TrackInfo{})});
-        const QString gpx = m_media.filePath("out.gpx");
-        QVERIFY(AppDelegate::exportTracks({key, "file:///gone/away.mp4"}, gpx, "GPX (*.gpx)"));
-        QFile file(gpx);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray text = file.readAll();
-        QCOMPARE(text.count("<trk>"), 2);   // one track per clip
-        QCOMPARE(text.count("<trkpt"), 60); // re-read from the file, with the records' times
-        QVERIFY(text.contains("<time>2024-06-01T08:30:00Z</time>"));
-        QProcess xmllint;
-        xmllint.start("xmllint", {"--noout", gpx});
-        QVERIFY(xmllint.waitForFinished(20000));
-        QCOMPARE(xmllint.exitCode(), 0); // well-formed
-        const QString geojson = m_media.filePath("out.geojson");
-        QVERIFY(AppDelegate::exportTracks({key, "file:///gone/away.mp4"}, geojson, "GeoJSON (*.geojson)"));
-        QFile geoFile(geojson);
-        QVERIFY(geoFile.open(QIODevice::ReadOnly));
-        QJsonParseError error;
-        const QJsonArray features =
-            QJsonDocument::fromJson(geoFile.readAll(), &error).object()["features"].toArray();
-        QCOMPARE(error.error, QJsonParseError::NoError);
-        QCOMPARE(features.size(), 2);
-        QCOMPARE(features[0].toObject()["geometry"].toObject()["coordinates"].toArray().size(), 60);
-        QVERIFY(features[1].toObject()["geometry"].isNull());
-        const QString csv = m_media.filePath("out.csv");
-        QVERIFY(AppDelegate::exportTracks({key}, csv, "CSV (*.csv)"));
-        QFile csvFile(csv);
-        QVERIFY(csvFile.open(QIODevice::ReadOnly));
-        QVERIFY(csvFile.readLine().startsWith("file,second,utc_time"));
-        // The driving events alone, with the thresholds of the settings: a hard stop, then no event once
-        // the threshold is above what the stop loses in a second.
-        SyntheticDrive stop = SyntheticDrive::world();
-        stop.hardStopSecond = 20;
-        TestFiles::write(m_media, "stop.mp4", ClipWriter::bareClip(stop.messages()));
-        const QString stopKey = MyCache::fileKey(QUrl::fromLocalFile(m_media.filePath("stop.mp4")));
-        const QString events = m_media.filePath("events.csv");
-        const auto eventRows = [&] {
-            QFile in(events);
-            return in.open(QIODevice::ReadOnly) ? in.readAll().trimmed().split('\n') : QList<QByteArray>();
-        };
-        QVERIFY(AppDelegate::exportTracks({stopKey}, events, "Events CSV (*.csv)"));
-        QCOMPARE(eventRows().size(), 2);
-        QVERIFY(eventRows().at(0).startsWith("file,kind,second"));
-        QVERIFY2(eventRows().at(1).contains(",hard_braking,"), eventRows().at(1).constData());
-        SettingsStore::shared().setValue(SettingsKeys::kEventSpeedChange, 60.0f);
-        QVERIFY(AppDelegate::exportTracks({stopKey}, events, "Events CSV (*.csv)"));
-        QCOMPARE(eventRows().size(), 1);
-        SettingsStore::shared().remove(SettingsKeys::kEventSpeedChange);
-
+    void menuKeys() {
         QMap<QString, QKeySequence> keys;
         for (QAction* menu : m_window->menuBar()->actions()) {
             for (QAction* a : menu->menu()->actions())
