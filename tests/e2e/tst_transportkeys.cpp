@@ -263,6 +263,35 @@ private slots:
         QVERIFY(!playing());
     }
 
+    // Quick presses of Right while playing: the file lands on their sum and plays on from there (a burst
+    // of seeks once left the platform engine's picture and time standing while it said it played).
+    void quickRightsWhilePlayingPlayOn_data() {
+        QTest::addColumn<bool>("transportStream");
+        QTest::newRow("platform engine (MP4)") << false;
+        QTest::newRow("VLC engine (transport stream)") << true;
+    }
+    void quickRightsWhilePlayingPlayOn() {
+        QFETCH(bool, transportStream);
+        QVERIFY(play(transportStream ? m_ts : m_mp4));
+        QTest::keyClick(keyTarget(), Qt::Key_Left); // near the start, so that the sum is well inside the file
+        QTRY_VERIFY_WITH_TIMEOUT(video()->currentTime() < 4, 10000);
+        const double start = video()->currentTime();
+        for (int press = 0; press < 3; ++press)
+            QTest::keyClick(keyTarget(), Qt::Key_Right);
+        QTRY_VERIFY2_WITH_TIMEOUT(elapsedSeconds() >= int(start) + 14,
+                                  qPrintable(video()->currentTimeField()->text()), 20000);
+        const int landed = elapsedSeconds();
+        QTRY_VERIFY2_WITH_TIMEOUT(elapsedSeconds() >= landed + 3,
+                                  qPrintable(QString("landed at %1, now %2, playing %3")
+                                                 .arg(landed)
+                                                 .arg(video()->currentTimeField()->text())
+                                                 .arg(playing())),
+                                  15000);
+        QVERIFY(playing());
+        m_player->screenshot("transportkeys",
+                             QString("4b-rights-playing-") + (transportStream ? "ts" : "mp4"));
+    }
+
     // Volume, mute, speed and repeat by their keys, with the focus on the play list, in both engines and in
     // the video's full screen: the engine, the stored setting and the buttons follow.
     void volumeMuteSpeedAndRepeatKeys_data() {
