@@ -6,13 +6,13 @@
 #include "BatchWorker.h"
 #include "FileIdentity.h"
 #include "MyCacheEvents.h"
+#include "PlayListEvents.h"
 #include "PlayListStore.h"
 #include "VideoGpsTool.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHash>
 #include <QThread>
 #include <QtDebug>
 
@@ -131,8 +131,9 @@ void MyCache::playPathArrCache(const QList<QUrl>& urls, ListedCompletion block) 
                 // The batch reads on while the row waits to be written (a full disk is written to once it
                 // has room again, every row waiting in one go); the row is told stored once it is.
                 const QString key = place.key;
-                store.append(extract(key, localPathBytes(key)),
-                             [context, key] { emit context->rowStored(key); });
+                PlayListEntry row = extract(key, localPathBytes(key));
+                PlayListEvents::shared().add(row); // while its track is in hand, before the list shows it
+                store.append(std::move(row), [context, key] { emit context->rowStored(key); });
             }
             emit context->batchProgress(++done, total);
         }
@@ -176,29 +177,15 @@ bool MyCache::locationIsINChina(const QString& path) {
 }
 
 std::shared_ptr<const std::vector<DrivingEvent>> MyCache::drivingEvents(const QString& path) {
-    struct Cache {
-        DrivingEventThresholds thresholds;
-        QHash<QString, std::shared_ptr<const std::vector<DrivingEvent>>> events;
-    };
-    static Cache cache;
+    PlayListEvents& kept = PlayListEvents::shared();
     const DrivingEventThresholds thresholds = DrivingEventSettings::thresholds();
-    const auto same = [](const DrivingEventThresholds& a, const DrivingEventThresholds& b) {
-        return a.speedChangeKmhPerSecond == b.speedChangeKmhPerSecond && a.lateralG == b.lateralG &&
-               a.impactG == b.impactG && a.axisJumpG == b.axisJumpG;
-    };
-    if (!same(thresholds, cache.thresholds)) {
-        cache.events.clear();
-        cache.thresholds = thresholds;
-    }
-    if (const auto found = cache.events.constFind(path); found != cache.events.constEnd())
-        return *found;
+    if (auto events = kept.known(path, thresholds))
+        return events;
+    // Asked for before the worker reached the row (or right after the thresholds changed).
     const auto samples = findGpsDatas(path);
     if (!samples)
         return nullptr; // not kept: the row may come later
-    auto events =
-        std::make_shared<const std::vector<DrivingEvent>>(detectDrivingEvents(*samples, thresholds));
-    cache.events.insert(path, events);
-    return events;
+    return kept.keep(path, thresholds, detectDrivingEvents(*samples, thresholds));
 }
 
 std::optional<QString> MyCache::recordTime(const QString& path) {

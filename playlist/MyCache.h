@@ -53,7 +53,8 @@ public:
     // empty when no row matches.
     static QVariantMap findFileMessage(const QString& path);
     // The driving events of the first row with this key, found with the thresholds in force; null when no
-    // row matches or the row has no track. Kept per key until the thresholds change (main thread).
+    // row matches or the row has no track. Kept in memory per key with their thresholds (PlayListEvents):
+    // found when the clip was added or by the worker for the list shown, else here, from the row's track.
     static std::shared_ptr<const std::vector<DrivingEvent>> drivingEvents(const QString& path);
     // When the first matching row's clip was recorded, as its records say (UTC, ISO 8601), when known.
     static std::optional<QString> recordTime(const QString& path);

@@ -1,8 +1,10 @@
 #include "PlayListModel.h"
 
 #include "AppManager.h"
-#include "MyCache.h"
+#include "NotificationCenter.h"
+#include "NotificationNames.h"
 #include "NumberText.h"
+#include "PlayListEvents.h"
 #include "SpeedUnits.h"
 #include "TimeFormatUtils.h"
 #include "UnplayableFiles.h"
@@ -11,6 +13,14 @@
 
 PlayListModel::PlayListModel(QObject* parent)
     : QAbstractListModel(parent) {
+    // Events are found off the main thread (for the rows read back at start, and for every row once the
+    // thresholds change); the rows show their counts as they come.
+    connect(&PlayListEvents::shared(), &PlayListEvents::found, this, [this] {
+        if (rowCount() > 0)
+            emit dataChanged(index(0), index(rowCount() - 1), {EventCountRole});
+    });
+    NotificationCenter::defaultCenter().addObserver(NotificationNames::kEventThresholds, this,
+                                                    [this](const QVariant&) { findEvents(); });
     connect(&UnplayableFiles::shared(), &UnplayableFiles::changed, this, [this](const QString& key) {
         for (std::size_t row = 0; row < m_list.size(); ++row) {
             if (m_list[row].path() == key)
@@ -34,6 +44,12 @@ void PlayListModel::setPlayList(PlayList list, qint64 markedRow) {
         m_folded.intersect(starts);
     }
     endResetModel();
+    findEvents();
+}
+
+void PlayListModel::findEvents() {
+    if (!m_list.empty())
+        PlayListEvents::shared().find(std::make_shared<const PlayList>(m_list));
 }
 
 void PlayListModel::toggleTrip(int firstRow) {
@@ -137,10 +153,11 @@ QVariant PlayListModel::data(const QModelIndex& index, int role) const {
     case HasGpsRole:
         return body.sampleCount() > 0 && body.fixCount() != std::optional<std::size_t>(0);
     case EventCountRole: {
-        // Found from the track, read from the store for the rows that show (and kept).
-        const auto events =
-            body.hasSamples() ? MyCache::drivingEvents(entry.path().value_or(QString())) : nullptr;
-        return events ? static_cast<int>(events->size()) : 0;
+        // From memory only: a painted row never reads its track nor looks for events.
+        if (!body.hasSamples())
+            return 0;
+        const std::optional<int> count = PlayListEvents::shared().count(entry.path().value_or(QString()));
+        return count ? QVariant(*count) : QVariant();
     }
     case RecordTimeRole: {
         const QString text = body.recordTime ? recordTimeText(*body.recordTime) : QString();

@@ -23,7 +23,10 @@ public:
         MarkedRole,
         SelectedRole,
         RecordTimeRole, // when the clip's records say it was recorded, in local time; absent when unknown
-        EventCountRole, // the clip's driving events (0 without a track)
+        // The clip's driving events (0 without a track), as kept in memory (PlayListEvents); absent until
+        // they are found. The model has them found off the main thread for its rows when its list is set
+        // and when the thresholds change, and repaints the rows as they come.
+        EventCountRole,
         // On the first row of a trip (see PlayListTrips): the trip's heading ("Trip · 3 clips · 9:00 ·
         // 4.2 km"), and whether its other rows are folded away. Absent on every other row.
         TripHeaderRole,
@@ -59,6 +62,9 @@ public:
     static QString tripHeaderText(const PlayListTrips::Trip& trip, int speedType);
 
 private:
+    // Asks for the events of the rows that are not known for the thresholds in force.
+    void findEvents();
+
     PlayList m_list;
     qint64 m_marked = -1;
     QList<int> m_selected;
