@@ -81,10 +81,14 @@ int main(int argc, char** argv) {
     QList<QUrl> urls;
     for (const QString& file : args.mid(1))
         urls << QUrl::fromLocalFile(file);
-    QObject::connect(&MyCache::events(), &MyCacheEvents::rowStored, &app, [](const QString& key) {
-        std::printf("stored %s\n", qPrintable(key));
-        std::fflush(stdout);
-    });
+    // Said on the writer's thread the moment the row is on disk (also while the store closes after "done").
+    QObject::connect(
+        &MyCache::events(), &MyCacheEvents::rowStored, &app,
+        [](const QString& key) {
+            std::printf("stored %s\n", qPrintable(key));
+            std::fflush(stdout);
+        },
+        Qt::DirectConnection);
     MyCache::playPathArrCache(urls, [] {
         std::printf("done\n");
         std::fflush(stdout);
