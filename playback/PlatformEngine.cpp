@@ -33,6 +33,10 @@ PlatformEngine::PlatformEngine(QObject* parent)
     m_seekWatch->setSingleShot(true);
     m_seekWatch->setInterval(kSeekPatienceMs);
     connect(m_seekWatch, &QTimer::timeout, this, &PlatformEngine::seekSettled);
+    m_seekLanded = new QTimer(this);
+    m_seekLanded->setSingleShot(true);
+    m_seekLanded->setInterval(0);
+    connect(m_seekLanded, &QTimer::timeout, this, &PlatformEngine::seekSettled);
 }
 
 PlatformEngine::~PlatformEngine() {
@@ -51,11 +55,14 @@ void PlatformEngine::releasePlayer() {
     QMediaPlayer* old = m_player;
     m_player = nullptr;
     m_seekWatch->stop();
+    m_seekLanded->stop();
     m_seekOnItsWay = false;
     m_heldSeekMs = -1;
     old->disconnect(this);
-    if (QVideoSink* sink = old->videoSink())
+    if (QVideoSink* sink = old->videoSink()) {
         sink->disconnect(m_surface);
+        sink->disconnect(this);
+    }
     old->stop();
     old->setAudioOutput(nullptr);
     old->deleteLater(); // its sink goes with it
@@ -285,6 +292,7 @@ void PlatformEngine::sendSeek(qint64 ms) {
 
 void PlatformEngine::seekSettled() {
     m_seekWatch->stop();
+    m_seekLanded->stop();
     m_seekOnItsWay = false;
     if (m_heldSeekMs >= 0 && m_player) {
         const qint64 ms = m_heldSeekMs;
@@ -298,6 +306,11 @@ void PlatformEngine::frameArrived(const QVideoFrame& frame) {
         return;
     // A frame of before the seek, still on its way to the picture, does not count.
     const qint64 at = frame.startTime();
-    if (at < 0 || std::abs(at / 1000 - m_seekTargetMs) <= kSeekLandingMs)
-        seekSettled();
+    // The seek is over once this call returns, not before: the player hands the frame over while GStreamer's
+    // streaming thread waits for it, and the pipeline's change of state that the seek began ends only after
+    // that wait. A seek sent from here would wait on this thread for that end, the streaming thread on this
+    // thread in turn, until the video sink gives up after 300 ms and fails the stream (an "internal data
+    // stream error" that stops position reports). The held seek goes on the event loop's next turn.
+    if ((at < 0 || std::abs(at / 1000 - m_seekTargetMs) <= kSeekLandingMs) && !m_seekLanded->isActive())
+        m_seekLanded->start();
 }

@@ -49,7 +49,8 @@ private:
     void fail();
     // Seeks: one at a time. The player's seek waits on the calling thread for the one before it to settle
     // (seconds on a large file), so a seek asked for while another is on its way is held, and only the
-    // latest one held is sent once the picture of the one on its way has come (or it took too long).
+    // latest one held is sent once the picture of the one on its way has come and been handed over (or it
+    // took too long).
     void sendSeek(qint64 ms);
     void seekSettled();
     void frameArrived(const QVideoFrame& frame);
@@ -73,6 +74,7 @@ private:
     QTimer* m_loadWatch = nullptr;
     int m_loadAttempts = 0;
     QTimer* m_seekWatch = nullptr;
+    QTimer* m_seekLanded = nullptr; // the seek's picture has come: settled on the event loop's next turn
     bool m_seekOnItsWay = false;
     qint64 m_seekTargetMs = 0;
     qint64 m_heldSeekMs = -1; // the latest seek held while another was on its way, or -1
