@@ -18,10 +18,22 @@
 #include <cstring>
 #include <utility>
 
+#include <malloc.h>
+
 namespace {
 
 constexpr int kMaxVolume = 200;
 constexpr const char* kCacheValue = "400";
+
+// libVLC decodes every file on threads started for it (input, decoder and its frame threads, video output),
+// and GStreamer does the same for the other engine's files. glibc gives a thread that finds the arenas busy
+// an arena of its own, up to eight a core, and an arena keeps the pages of what was freed in it: files
+// played one after the other spread their peaks over ever more arenas, and the resident size grew for a
+// hundred files while the memory in use stayed flat (bench/bench_engine_memory.cpp). glibc settles its own
+// limit for good once the process has more than eight arenas, as the whole player has before its first
+// file: this one is set while the program starts, before any thread runs.
+constexpr int kMallocArenas = 2;
+[[maybe_unused]] const bool kArenasLimited = mallopt(M_ARENA_MAX, kMallocArenas) == 1;
 
 // libvlc_media_parse_network | libvlc_media_fetch_local | libvlc_media_fetch_network
 constexpr auto kParseOptions = static_cast<libvlc_media_parse_flag_t>(7);
@@ -172,6 +184,7 @@ void VlcEngine::close() {
     m_playTimer.stop();
     m_keepPausedOnSeek = false;
     m_busy->hide();
+    const bool released = m_player != nullptr;
     if (m_player) {
         libvlc_event_manager_t* events = libvlc_media_player_event_manager(m_player);
         for (const libvlc_event_type_t type : kEvents)
@@ -190,8 +203,16 @@ void VlcEngine::close() {
     m_isOpen = false;
     m_ended = false;
     m_pausedRestart.reset();
-    m_surface->clearFrame(); // no last frame of this file behind the next one or the logo
+    // No last frame of this file behind the next one or the logo, and no buffer of its size kept while the
+    // other engine plays: no player decodes into the surface any more.
+    m_surface->releaseBuffer();
     m_surface->hide();
+    if (released) {
+        // What the player's threads freed (the pool of pictures at the video's size among it) stays in
+        // glibc's arenas for later allocations: its free pages go back to the system instead of being kept
+        // while the other engine plays (see kMallocArenas).
+        malloc_trim(0);
+    }
 }
 
 bool VlcEngine::hasFile() const {

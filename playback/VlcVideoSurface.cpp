@@ -70,6 +70,18 @@ void VlcVideoSurface::clearFrame() {
     update();
 }
 
+void VlcVideoSurface::releaseBuffer() {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_hasFrame = false;
+        m_shown = QImage();
+        m_newFrame = false;
+        std::vector<uchar>().swap(m_buffer); // clear() would keep the capacity
+        m_decoding = FramePlanes();
+    }
+    update();
+}
+
 void VlcVideoSurface::setPictureSize(const QSize& size) {
     QMutexLocker lock(&m_mutex);
     m_pictureSize = size;

@@ -28,6 +28,9 @@ public:
     // A frame is complete (any thread): scaled for the view, then painted on the main thread.
     void frameReady();
     void clearFrame();
+    // Lets go of the decode buffer and the latest frame (the memory of a whole picture at the video's size).
+    // Only while no player decodes into the surface: libVLC sizes it again with allocate before it decodes.
+    void releaseBuffer();
 
     // The picture's size as the file states it: only that part of a frame is shown and saved (see
     // pictureArea). Empty: the whole frame.
