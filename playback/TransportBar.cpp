@@ -2,8 +2,10 @@
 
 #include "AppResources.h"
 #include "MyCustomSlider.h"
+#include "PopoverWindow.h"
 #include "SpeedPlayerViewController.h"
 #include "TimeFormatUtils.h"
+#include "VoiceViewController.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -186,4 +188,29 @@ bool TransportBar::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The popovers belong to the view the bar is in (in the window or in full screen), not to the bar, whose
+// style sheet is its own.
+void TransportBar::openVolumePopover() {
+    nudge();
+    auto* voice = new VoiceViewController;
+    connect(voice, &VoiceViewController::userChangeVolume, this, &TransportBar::volumeChanged);
+    auto* popover = new PopoverWindow(voice, true, parentWidget());
+    m_popover = popover;
+    popover->showNextTo(m_volumeButton);
+}
+
+void TransportBar::openSpeedPopover(double rate) {
+    nudge();
+    auto* speed = new SpeedPlayerViewController;
+    speed->markRate(rate); // the speed in force
+    connect(speed, &SpeedPlayerViewController::currentSelectPlaySpeed, this, [this](double chosen) {
+        emit rateChosen(chosen);
+        if (m_popover)
+            m_popover->close();
+    });
+    auto* popover = new PopoverWindow(speed, true, parentWidget());
+    m_popover = popover;
+    popover->showNextTo(m_speedButton);
 }

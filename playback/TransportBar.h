@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class MyCustomSlider;
@@ -45,11 +46,22 @@ public:
     void showVolume(double volume);
     void showRate(double rate);
 
+    // The volume and speed popovers, under their buttons; each press makes a new one. The speed popover
+    // marks `rate` and goes away once a speed is chosen.
+    void openVolumePopover();
+    void openSpeedPopover(double rate);
+    QWidget* openPopover() const { return m_popover; }
+
     // In full screen: shown now, and hidden kAutoHideMs after the last nudge(); stopAutoHide() shows it for
     // good.
     void startAutoHide();
     void nudge();
     void stopAutoHide();
+
+signals:
+    // The volume popover's slider moved (0 to 1); a speed was chosen in the speed popover.
+    void volumeChanged(double volume);
+    void rateChosen(double rate);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -71,4 +83,5 @@ private:
     QToolButton* m_helpButton = nullptr;
     QToolButton* m_settingsButton = nullptr;
     QTimer* m_autoHide = nullptr;
+    QPointer<QWidget> m_popover;
 };

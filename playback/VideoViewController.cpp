@@ -3,10 +3,10 @@
 
 #include "AppManager.h"
 #include "AppResources.h"
-#include "AppUserDefaults.h"
 #include "DrivingEventStyle.h"
 #include "EventNavigator.h"
 #include "FrameSnapshot.h"
+#include "HelpSettingsPanels.h"
 #include "IncidentController.h"
 #include "MediaTrackReader.h"
 #include "MyCache.h"
@@ -17,8 +17,6 @@
 #include "PlainMessageBox.h"
 #include "PlatformEngine.h"
 #include "PlatformVideoSurface.h"
-#include "PopoverWindow.h"
-#include "RadioPair.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
 #include "SnapshotCaption.h"
@@ -26,26 +24,16 @@
 #include "TimeFormatUtils.h"
 #include "TransportBar.h"
 #include "UnplayableFiles.h"
+#include "VideoFullScreen.h"
 #include "VlcEngine.h"
 #include "VlcVideoSurface.h"
-#include "VoiceViewController.h"
 
 #include <QApplication>
-#include <QButtonGroup>
-#include <QDesktopServices>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QFrame>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QStackedLayout>
@@ -70,14 +58,6 @@ QString failureText(int kind) {
     return AppResources::localized(kKeys[std::clamp(kind, 1, 3) - 1]);
 }
 
-// The maker's pages, from the compiled-in links resource.
-QUrl makerLink(const char* name) {
-    QFile file(":/links/links.json");
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QUrl(QJsonDocument::fromJson(file.readAll()).object().value(name).toString());
-}
-
 } // namespace
 
 VideoViewController::VideoViewController(QWidget* parent)
@@ -90,10 +70,8 @@ VideoViewController::VideoViewController(QWidget* parent)
     palette.setColor(QPalette::Window, QColor(22, 29, 37));
     setPalette(palette);
 
-    m_platform = new PlatformEngine(this);
-    m_vlc = new VlcEngine(this);
-    connectEngine(m_platform);
-    connectEngine(m_vlc);
+    m_session = new PlaybackSession(this); // first: its engines go before the pictures they draw in
+    connectSession();
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -121,14 +99,16 @@ VideoViewController::VideoViewController(QWidget* parent)
     m_logoImage->setAlignment(Qt::AlignCenter);
     m_logoImage->setPixmap(AppResources::picture("kestrun-player", QSize(96, 96), devicePixelRatioF()));
     stack->addWidget(m_logoImage);
-    stack->addWidget(m_platform->videoSurface());
-    stack->addWidget(m_vlc->videoSurface());
-    m_platform->videoSurface()->hide();
-    m_vlc->videoSurface()->hide();
+    for (PlaybackEngine* engine :
+         {static_cast<PlaybackEngine*>(platformEngine()), static_cast<PlaybackEngine*>(vlcEngine())}) {
+        stack->addWidget(engine->videoSurface());
+        engine->videoSurface()->hide();
+    }
     root->addWidget(m_containerView, 1);
     buildTransportBar();
     root->addWidget(m_controlView);
-    buildPanels();
+    m_panels = new HelpSettingsPanels(this);
+    m_fullScreen = new VideoFullScreen(this, m_containerView, m_controlView);
 
     NotificationCenter& center = NotificationCenter::defaultCenter();
     center.addObserver(NotificationNames::kImageChange, this,
@@ -139,14 +119,10 @@ VideoViewController::VideoViewController(QWidget* parent)
     for (const char* name : {NotificationNames::kEventThresholds, NotificationNames::kSelectSpeed})
         center.addObserver(name, this, [this](const QVariant&) { showEventMarks(); });
 
-    m_currentRate = 1.0;
     AppLinks::shared().registerVideoVC(this);
 }
 
-VideoViewController::~VideoViewController() {
-    if (m_mouseMonitor)
-        qApp->removeEventFilter(this);
-}
+VideoViewController::~VideoViewController() = default;
 
 void VideoViewController::buildTransportBar() {
     m_controlView = new TransportBar(this);
@@ -160,8 +136,6 @@ void VideoViewController::buildTransportBar() {
     m_playSpeedButton = m_controlView->speedButton();
     m_loopButton = m_controlView->loopButton();
     m_fullButton = m_controlView->fullButton();
-    m_helpButton = m_controlView->helpButton();
-    m_settingsButton = m_controlView->settingsButton();
     m_controlView->showVolume(SettingsStore::shared().floatValue(SettingsKeys::kVolume));
     m_controlView->setButtonSpacing(m_spacingNum);
 
@@ -172,7 +146,7 @@ void VideoViewController::buildTransportBar() {
     // let go: its exact seeks take up to the decoding of a group of pictures each, so seeks made while
     // dragging pile up and the picture and the knob trail behind the mouse.
     connect(&m_dragSeek, &QTimer::timeout, this, [this] {
-        if (m_timeSlider->isSliderDown() && !m_isTSvideo)
+        if (m_timeSlider->isSliderDown() && !isTSvideo())
             VidePlaySlider();
     });
     connect(m_timeSlider, &QSlider::valueChanged, this, &VideoViewController::sliderValueChanged);
@@ -184,8 +158,12 @@ void VideoViewController::buildTransportBar() {
     connect(m_playSpeedButton, &QToolButton::clicked, this, &VideoViewController::playSpeedChange);
     connect(m_loopButton, &QToolButton::clicked, this, &VideoViewController::filesListSortPlay);
     connect(m_fullButton, &QToolButton::clicked, this, &VideoViewController::FullScreen);
-    connect(m_helpButton, &QToolButton::clicked, this, &VideoViewController::helps);
-    connect(m_settingsButton, &QToolButton::clicked, this, &VideoViewController::settings);
+    connect(m_controlView->helpButton(), &QToolButton::clicked, this, &VideoViewController::helps);
+    connect(m_controlView->settingsButton(), &QToolButton::clicked, this, &VideoViewController::settings);
+    m_controlView->helpButton()->hide();
+    m_controlView->settingsButton()->hide();
+    connect(m_controlView, &TransportBar::volumeChanged, this, &VideoViewController::userChangeVolume);
+    connect(m_controlView, &TransportBar::rateChosen, this, &VideoViewController::applyRate);
     orderBarTabs();
 }
 
@@ -193,131 +171,76 @@ QWidget* VideoViewController::orderBarTabs() {
     return m_controlView->orderTabs(this);
 }
 
-void VideoViewController::buildPanels() {
-    const QString buttonStyle = "QPushButton { color: white; font-size: 14px; }";
-    m_helpDialog = new QFrame(this);
-    m_helpDialog->setAutoFillBackground(true);
-    auto* help = new QVBoxLayout(m_helpDialog);
-    const auto helpButton = [&](const QString& title, auto action) {
-        auto* button = new QPushButton(title, m_helpDialog);
-        button->setStyleSheet(buttonStyle);
-        connect(button, &QPushButton::clicked, this, action);
-        help->addWidget(button);
-        return button;
-    };
-    helpButton(AppResources::localized("打开文件"), [this] {
-        m_helpDialog->hide();
-        if (AppController* app = AppLinks::shared().appController())
-            app->openFile();
-    });
-    helpButton(AppResources::localized("官网"), [this] {
-        m_helpDialog->hide();
-        QDesktopServices::openUrl(makerLink("website"));
-    });
-    helpButton(tr("Shop"), [this] {
-        m_helpDialog->hide();
-        QDesktopServices::openUrl(makerLink("shop"));
-    });
-    helpButton(AppResources::localized("app名称"), [] {}); // the about button has no action here
-    m_helpDialog->hide();
-
-    m_settingsDialog = new QFrame(this);
-    m_settingsDialog->setAutoFillBackground(true);
-    auto* settings = new QVBoxLayout(m_settingsDialog);
-    const auto radioRow = [&](const QString& caption, const QString& left, const QString& right) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(new QLabel(caption, m_settingsDialog));
-        settings->addLayout(row);
-        return addRadioPair(m_settingsDialog, row, left, right);
-    };
-    QButtonGroup* radioSpeed =
-        radioRow(AppResources::localized("速度单位"), AppResources::localized("km_speedUnit"),
-                 AppResources::localized("mph_speedUnit"));
-    QButtonGroup* radioLanguage =
-        radioRow(tr("Language"), AppResources::localized("简中"), AppResources::localized("英语"));
-    QButtonGroup* radioMap = radioRow(AppResources::localized("地图"), AppResources::localized("Google Map"),
-                                      AppResources::localized("百度地图"));
-    // The unit in force, wherever it was chosen.
-    const auto showSpeedUnit = [radioSpeed] {
-        const bool kmh = AppManager::sharedManager().speedType() == AppManager::kSpeedKmh;
-        radioSpeed->button(kmh ? 0 : 1)->setChecked(true);
-    };
-    showSpeedUnit();
-    NotificationCenter::defaultCenter().addObserver(NotificationNames::kSelectSpeed, this,
-                                                    [showSpeedUnit](const QVariant&) { showSpeedUnit(); });
-    connect(radioSpeed, &QButtonGroup::idClicked, this, [](int column) {
-        AppUserDefaults::chooseSpeedType(column == 0 ? AppManager::kSpeedKmh : AppManager::kSpeedMph,
-                                         AppUserDefaults::SpeedUnitPlace::TransportBar);
-    });
-    connect(radioLanguage, &QButtonGroup::idClicked, this, [](int) {});
-    // The chosen page is shown; the map in force is not changed (nor stored).
-    connect(radioMap, &QButtonGroup::idClicked, this, [](int column) {
-        qCInfo(lcKestrun) << "mapRadio" << (column == 0 ? "Google" : "Baidu");
-        if (MapControl* map = AppLinks::shared().webVC())
-            map->loadMapHTMLData(column != 0);
-    });
-    m_settingsDialog->hide();
-    m_helpButton->hide();
-    m_settingsButton->hide();
-}
-
 bool VideoViewController::implementsOperation(Operation) const {
     return false; // it drives the others; nobody calls it through the interface
 }
 
-void VideoViewController::connectEngine(PlaybackEngine* engine) {
-    connect(engine, &PlaybackEngine::started, this, [this, engine](double d) {
-        if (engine == this->engine() && m_isAddVideoFile)
-            engineStarted(d);
+void VideoViewController::connectSession() {
+    connect(m_session, &PlaybackSession::started, this, &VideoViewController::engineStarted);
+    connect(m_session, &PlaybackSession::durationChanged, this, &VideoViewController::engineDurationChanged);
+    connect(m_session, &PlaybackSession::failed, this, &VideoViewController::engineFailed);
+    connect(m_session, &PlaybackSession::itemFailed, this, [this] { m_playButton->setEnabled(false); });
+    connect(m_session, &PlaybackSession::noVideoTrack, this, &VideoViewController::noVideoTrack);
+    connect(m_session, &PlaybackSession::timeReported, this, [this](double t) {
+        reportTime(t);
+        showTime(t);
     });
-    connect(engine, &PlaybackEngine::durationChanged, this, [this, engine](double d) {
-        if (engine == this->engine() && m_isAddVideoFile)
-            engineDurationChanged(d);
+    connect(m_session, &PlaybackSession::jumped, this, [this](double landed, double asked) {
+        reportTime(landed);
+        showTime(landed);
+        m_currentTimeField->setText(timeText(asked));
     });
-    connect(engine, &PlaybackEngine::failed, this, [this, engine](int kind) {
-        if (engine != this->engine() || !m_isAddVideoFile)
-            return;
-        m_isAddVideoFile = false;
-        // The alert and whatever the user does next happen after the engine's signal has returned.
-        laterForThisFile([this, kind] { engineFailed(kind); });
-    });
-    connect(engine, &PlaybackEngine::itemFailed, this, [this, engine] {
-        if (engine == this->engine())
-            m_playButton->setEnabled(false);
-    });
-    connect(engine, &PlaybackEngine::timeReport, this, [this, engine](double t) {
-        if (engine == this->engine() && m_isAddVideoFile)
-            enginePosition(t);
-    });
-    connect(engine, &PlaybackEngine::endReached, this, [this, engine] {
-        if (engine == this->engine() && m_isAddVideoFile)
-            sendVideoEnd();
-    });
-    connect(engine, &PlaybackEngine::playingChanged, this, [this, engine](bool playing) {
-        if (engine == this->engine())
-            setPlayPicture(playing);
-    });
-}
-
-void VideoViewController::laterForThisFile(std::function<void()> action) {
-    const quint64 serial = m_fileSerial;
-    QMetaObject::invokeMethod(
-        this,
-        [this, serial, action = std::move(action)] {
-            if (serial == m_fileSerial)
-                action();
-        },
-        Qt::QueuedConnection);
+    connect(m_session, &PlaybackSession::ended, this, &VideoViewController::reportEnd);
+    connect(m_session, &PlaybackSession::playingChanged, this, &VideoViewController::setPlayPicture);
 }
 
 PlaybackEngine* VideoViewController::engine() const {
-    return m_isTSvideo ? static_cast<PlaybackEngine*>(m_vlc) : static_cast<PlaybackEngine*>(m_platform);
+    return m_session->engine();
+}
+
+std::optional<QUrl> VideoViewController::activeUrl() const {
+    return m_session->url();
+}
+
+bool VideoViewController::isTSvideo() const {
+    return m_session->isTS();
+}
+
+bool VideoViewController::isAddVideoFile() const {
+    return m_session->isOpen();
+}
+
+double VideoViewController::currentRate() const {
+    return m_session->rate();
+}
+
+PlatformEngine* VideoViewController::platformEngine() const {
+    return m_session->platformEngine();
+}
+
+VlcEngine* VideoViewController::vlcEngine() const {
+    return m_session->vlcEngine();
+}
+
+QFrame* VideoViewController::helpDialog() const {
+    return m_panels->helpDialog();
+}
+
+QFrame* VideoViewController::settingsDialog() const {
+    return m_panels->settingsDialog();
+}
+
+QWidget* VideoViewController::openPopover() const {
+    return m_controlView->openPopover();
+}
+
+bool VideoViewController::isOtherOne() const {
+    return m_fullScreen->isActive();
 }
 
 void VideoViewController::initAssetData(const QUrl& url) {
     if (url.isEmpty())
         return;
-    m_url = url;
     const QString key = MyCache::fileKey(url);
     clearDelegate.playNext(true);
     m_logoImage->hide();
@@ -325,72 +248,24 @@ void VideoViewController::initAssetData(const QUrl& url) {
     gpsInfoDelegate.dataLogicProcessOfViodePath(key);
     speedDelegate.dataLogicProcessOfViodePath(key);
 
-    ++m_fileSerial;
-    const std::optional<NextStart> start = std::exchange(m_nextStart, std::nullopt);
-    m_pendingSeek.reset();
-    m_pauseWhenPlaced = start && start->paused;
-    if (start)
-        m_pendingSeek = start->second;
-    m_startSeek.reset();
     m_timeSlider->setMarks({});
     m_incidents->clearPoints();
     m_timeSlider->setInOut(std::nullopt, std::nullopt);
-    m_clock.reset();
-    m_reportedDuration = 0;
-    m_isAddVideoFile = true;
     m_openedByList = m_listAdvancing;
-    m_endSent = false;
-    const std::vector<MediaTrack> tracks = MediaTrackReader::tracks(MediaTrackReader::localPath(url));
-    m_isTSvideo = MediaTrackReader::playsInVlcEngine(url, tracks);
-    const bool readable = !tracks.empty();
-    const bool hasVideo = std::any_of(tracks.begin(), tracks.end(),
-                                      [](const MediaTrack& t) { return t.type == MediaTrack::Type::Video; });
-    if (!m_isTSvideo && readable && !hasVideo) {
-        // A readable file without a video track: logged, no picture and no alert.
-        qCInfo(lcKestrun) << "NO Video===============";
-        emit noVideoTrack();
-        return;
-    }
-    const float volume = SettingsStore::shared().floatValue(SettingsKeys::kVolume);
-    QSize picture;
-    for (const MediaTrack& track : tracks) {
-        if (track.type == MediaTrack::Type::Video && picture.isEmpty())
-            picture = track.size;
-    }
-    if (m_isTSvideo) {
-        m_platform->close();
-        m_platform->videoSurface()->hide();
-        m_vlc->surface()->setPictureSize(picture);
-        m_vlc->videoSurface()->show();
-    } else {
-        m_vlc->close();
-        m_vlc->videoSurface()->hide();
-        m_platform->surface()->setPictureSize(picture);
-        m_platform->videoSurface()->show();
-    }
-    engine()->open(url, static_cast<float>(m_currentRate), volume);
+    m_session->open(url, m_session->rate(), std::exchange(m_nextStart, std::nullopt));
 }
 
 void VideoViewController::engineStarted(double seconds) {
-    if (m_url)
-        UnplayableFiles::shared().setUnplayable(MyCache::fileKey(*m_url), false);
+    if (const std::optional<QUrl> url = activeUrl())
+        UnplayableFiles::shared().setUnplayable(MyCache::fileKey(*url), false);
     m_playButton->setEnabled(true);
-    m_reportedDuration = seconds;
     m_totalTimeField->setText(timeText(seconds));
     reportDuration(seconds);
-    if (const std::optional<double> target = std::exchange(m_pendingSeek, std::nullopt)) {
-        setCurrentTime(*target);
-        m_startSeek = StartSeek{*target, 0};
-    }
 }
 
 void VideoViewController::engineDurationChanged(double seconds) {
-    const double shown = m_isTSvideo ? std::round(seconds) : seconds;
-    if (shown == m_reportedDuration)
-        return;
-    m_reportedDuration = shown;
-    m_totalTimeField->setText(timeText(shown));
-    reportDuration(shown);
+    m_totalTimeField->setText(timeText(seconds));
+    reportDuration(seconds);
     // A place shown before the length was known (the VLC engine learns it after the start, when a file
     // opened at a second is already there) gets its knob on the bar now.
     if (!m_timeSlider->isSliderDown() && duration() > 0) {
@@ -400,9 +275,10 @@ void VideoViewController::engineDurationChanged(double seconds) {
 }
 
 int VideoViewController::alertKindFor(int engineKind) const {
-    if (!m_url || !m_url->isLocalFile())
+    const std::optional<QUrl> url = activeUrl();
+    if (!url || !url->isLocalFile())
         return engineKind;
-    const QByteArray path = MediaTrackReader::localPath(*m_url);
+    const QByteArray path = MediaTrackReader::localPath(*url);
     if (!MediaTrackReader::exists(path))
         return PlaybackEngine::MissingFile;
     // A file whose container cannot be read is damaged; one that reads but does not play is in a format
@@ -413,8 +289,8 @@ int VideoViewController::alertKindFor(int engineKind) const {
 
 void VideoViewController::engineFailed(int kind) {
     const int alertKind = alertKindFor(kind);
-    if (m_url)
-        UnplayableFiles::shared().setUnplayable(MyCache::fileKey(*m_url), true);
+    if (const std::optional<QUrl> url = activeUrl())
+        UnplayableFiles::shared().setUnplayable(MyCache::fileKey(*url), true);
     // Nothing of the file before stays on the panels as if it were this one's.
     reportDuration(0);
     if (m_openedByList)
@@ -424,7 +300,8 @@ void VideoViewController::engineFailed(int kind) {
 }
 
 void VideoViewController::skipUnplayable(int kind) {
-    const QString name = m_url ? m_url->fileName() : QString();
+    const std::optional<QUrl> url = activeUrl();
+    const QString name = url ? url->fileName() : QString();
     const QString reason = failureText(kind);
     qCInfo(lcKestrun).noquote() << "skipped" << name << reason;
     m_logoImage->show();
@@ -434,41 +311,6 @@ void VideoViewController::skipUnplayable(int kind) {
     videoEndDelegate.playNext(true);
 }
 
-void VideoViewController::enginePosition(double seconds) {
-    // A seek asked for as the file starts can be lost while the engine starts to play (the platform
-    // engine with an audio track does): it is asked again until the engine reports that place, a few
-    // times at most. The clock already stands there, so positions from before it are not passed on.
-    if (m_startSeek) {
-        if (std::abs(seconds - m_startSeek->target) <= kStartSeekTolerance) {
-            m_startSeek.reset();
-        } else if (m_startSeek->attempts < kStartSeekAttempts) {
-            ++m_startSeek->attempts;
-            engine()->setCurrentTime(m_startSeek->target);
-            return;
-        } else {
-            m_startSeek.reset();
-        }
-    }
-    for (const double t : m_clock.advance(seconds))
-        engineTimeReport(t);
-    // A file opened paused plays until the engine stands where it was opened at, then pauses there.
-    if (m_pauseWhenPlaced && !m_startSeek && !m_pendingSeek) {
-        m_pauseWhenPlaced = false;
-        engine()->pause();
-    }
-}
-
-void VideoViewController::engineTimeReport(double t) {
-    reportTime(t);
-    showTime(t);
-    const double total = duration();
-    const bool atEnd = total > 0 && (m_isTSvideo ? t == std::round(total) : t == total);
-    if (atEnd)
-        sendVideoEnd();
-    else if (t < total - 1)
-        m_endSent = false; // played again from an earlier place
-}
-
 // The seek bar and the elapsed time at `t` (the knob stays where the user holds it).
 void VideoViewController::showTime(double t) {
     const double total = duration();
@@ -476,24 +318,16 @@ void VideoViewController::showTime(double t) {
     if (!m_timeSlider->isSliderDown()) {
         const QSignalBlocker block(m_timeSlider);
         m_timeSlider->setValue(
-            qRound((m_isTSvideo ? static_cast<float>(fraction) : fraction) * kSliderSteps));
+            qRound((isTSvideo() ? static_cast<float>(fraction) : fraction) * kSliderSteps));
     }
     m_currentTimeField->setText(timeText(t));
 }
 
-// The play list hears of the end on a later turn: it closes this file and opens the next, which must not
-// happen inside the ending engine's own signal.
-void VideoViewController::sendVideoEnd() {
-    if (m_endSent)
-        return;
-    m_endSent = true;
-    laterForThisFile([this] { reportEnd(); });
-}
-
 void VideoViewController::showEventMarks() {
     QList<MyCustomSlider::Mark> marks;
-    const double length = m_reportedDuration;
-    const auto events = m_url && length > 0 ? MyCache::drivingEvents(MyCache::fileKey(*m_url)) : nullptr;
+    const double length = m_session->reportedDuration();
+    const std::optional<QUrl> url = activeUrl();
+    const auto events = url && length > 0 ? MyCache::drivingEvents(MyCache::fileKey(*url)) : nullptr;
     for (const DrivingEvent& event : events ? *events : std::vector<DrivingEvent>{})
         marks << MyCustomSlider::Mark{std::min(1.0, double(event.second) / length),
                                       DrivingEventStyle::colour(event.kind),
@@ -502,9 +336,10 @@ void VideoViewController::showEventMarks() {
 }
 
 void VideoViewController::jumpToEvent(bool next) {
-    if (!m_url || !m_isAddVideoFile)
+    const std::optional<QUrl> url = activeUrl();
+    if (!url || !isAddVideoFile())
         return;
-    const QString key = MyCache::fileKey(*m_url);
+    const QString key = MyCache::fileKey(*url);
     const auto list = MyCache::playList();
     if (!list)
         return;
@@ -546,12 +381,14 @@ void VideoViewController::resumeFileAt(const QString& key, double second) {
 }
 
 void VideoViewController::openFileAt(const QString& key, double second, bool paused) {
-    if (m_url && m_isAddVideoFile && MyCache::fileKey(*m_url) == key) {
+    if (const std::optional<QUrl> url = activeUrl();
+        url && isAddVideoFile() && MyCache::fileKey(*url) == key) {
         setCurrentTime(second);
         return;
     }
     close();
-    m_nextStart = NextStart{second, paused}; // taken by the open, applied once the engine has started
+    m_nextStart =
+        PlaybackSession::Start{second, paused}; // taken by the open, applied once the engine has started
     initAssetData(QUrl(key));
     if (PlayListControl* playlist = AppLinks::shared().playlistVC())
         playlist->followPlayingFile(key);
@@ -560,18 +397,11 @@ void VideoViewController::openFileAt(const QString& key, double second, bool pau
 }
 
 double VideoViewController::position() const {
-    // The VLC engine's own time is exact (its reports are rounded) and holds a seek it has not made yet.
-    if (m_isTSvideo)
-        return currentTime();
-    return m_clock.lastReported().value_or(currentTime());
+    return m_session->position();
 }
 
 void VideoViewController::seekKeepingState(double seconds, bool paused) {
-    if (!m_isAddVideoFile || !engine()->hasFile())
-        return;
-    if (paused && m_isTSvideo)
-        m_vlc->keepPausedOnNextSeek(); // the VLC engine plays on after a jump otherwise
-    setCurrentTime(seconds);
+    m_session->seekKeepingState(seconds, paused);
 }
 
 std::optional<double> VideoViewController::inPoint() const {
@@ -587,23 +417,23 @@ void VideoViewController::setClipFolder(const QString& folder) {
 }
 
 void VideoViewController::setInPoint() {
-    if (m_url && m_isAddVideoFile)
+    if (isAddVideoFile())
         m_incidents->setInPoint(currentTime());
 }
 
 void VideoViewController::setOutPoint() {
-    if (m_url && m_isAddVideoFile)
+    if (isAddVideoFile())
         m_incidents->setOutPoint(currentTime());
 }
 
 void VideoViewController::showInOut() {
-    const auto [in, out] = m_incidents->fractions(m_reportedDuration);
+    const auto [in, out] = m_incidents->fractions(m_session->reportedDuration());
     m_timeSlider->setInOut(in, out);
 }
 
 void VideoViewController::saveClip() {
-    if (m_url && m_isAddVideoFile)
-        m_incidents->saveClip(*m_url, m_isTSvideo, currentTime(), duration());
+    if (const std::optional<QUrl> url = activeUrl(); url && isAddVideoFile())
+        m_incidents->saveClip(*url, isTSvideo(), currentTime(), duration());
 }
 
 void VideoViewController::reportDuration(double seconds) {
@@ -634,26 +464,18 @@ double VideoViewController::currentTime() const {
 }
 
 void VideoViewController::setCurrentTime(double seconds) {
-    if (!m_isAddVideoFile || !engine()->hasFile())
-        return;
-    m_startSeek.reset(); // a later seek replaces the one the file started with
-    // Every module hears of the new place at once, playing or paused.
-    const double landed = m_clock.restart(engine()->setCurrentTime(seconds));
-    reportTime(landed);
-    showTime(landed);
-    m_currentTimeField->setText(timeText(seconds));
-    if (landed < duration() - 1)
-        m_endSent = false;
+    m_session->seek(seconds);
 }
 
 void VideoViewController::execPlayOrPause() {
-    PlaybackEngine* e = engine();
-    if (!e->hasFile())
+    // Nothing opened yet, or the file that played was closed (removed from the list, the list cleared):
+    // play means the list's marked row.
+    if (!activeUrl()) {
+        if (PlayListControl* list = AppLinks::shared().playlistVC())
+            list->playMarkedRow();
         return;
-    if (e->isPlaying())
-        e->pause();
-    else
-        e->play();
+    }
+    m_session->playOrPause();
 }
 
 void VideoViewController::openFilePause() {
@@ -661,19 +483,13 @@ void VideoViewController::openFilePause() {
 }
 
 void VideoViewController::close() {
-    ++m_fileSerial;
-    m_clock.reset();
     // Both engines, whatever state the last file left them in (an engine that failed is still reset).
-    m_platform->close();
-    m_vlc->close();
-    if (m_isAddVideoFile) {
+    if (m_session->close()) {
         m_currentTimeField->setText(timeText(0));
         m_totalTimeField->setText(timeText(0));
         const QSignalBlocker block(m_timeSlider);
         m_timeSlider->setValue(0);
     }
-    m_isAddVideoFile = false;
-    m_url.reset();
     m_logoImage->show();
     // The engines' players are let go before they could say they stopped: the button says it for them.
     setPlayPicture(false);
@@ -694,9 +510,9 @@ void VideoViewController::playFaire(int kind) {
     m_logoImage->show();
     auto* alert = new QMessageBox(QMessageBox::Warning, AppResources::displayName(), failureText(kind),
                                   QMessageBox::NoButton, window());
-    if (m_url)
-        alert->setInformativeText(m_url->isLocalFile() ? QDir::toNativeSeparators(m_url->toLocalFile())
-                                                       : m_url->toDisplayString());
+    if (const std::optional<QUrl> url = activeUrl())
+        alert->setInformativeText(url->isLocalFile() ? QDir::toNativeSeparators(url->toLocalFile())
+                                                     : url->toDisplayString());
     PlainMessageBox::makePlain(alert); // the path as it is, whatever the name holds
     alert->addButton(AppResources::localized("Alert_Sure"), QMessageBox::AcceptRole);
     alert->setAttribute(Qt::WA_DeleteOnClose);
@@ -732,15 +548,15 @@ void VideoViewController::nextFile() {
 // goes on as it was before (a paused file stays paused).
 void VideoViewController::VidePlaySlider() {
     resetShowTimerTime();
-    if (!m_isAddVideoFile || !engine()->hasFile())
+    if (!m_session->hasFile())
         return;
     const bool held = m_timeSlider->isSliderDown();
     const bool wasPlaying = held ? m_playingBeforeDrag : engine()->isPlaying();
-    if (!m_isTSvideo && held)
-        m_platform->pause();
+    if (!isTSvideo() && held)
+        platformEngine()->pause();
     const float fraction = static_cast<float>(m_timeSlider->value()) / kSliderSteps;
-    if (m_isTSvideo && !held && !wasPlaying)
-        m_vlc->keepPausedOnNextSeek(); // the VLC engine plays on after a jump otherwise
+    if (isTSvideo() && !held && !wasPlaying)
+        vlcEngine()->keepPausedOnNextSeek(); // the VLC engine plays on after a jump otherwise
     setCurrentTime(duration() * fraction);
     if (!held && !wasPlaying)
         engine()->pause();
@@ -748,9 +564,9 @@ void VideoViewController::VidePlaySlider() {
 
 void VideoViewController::sliderPressed() {
     resetShowTimerTime();
-    m_playingBeforeDrag = m_isAddVideoFile && engine()->isPlaying();
-    if (m_isAddVideoFile && !m_isTSvideo)
-        m_platform->pause();
+    m_playingBeforeDrag = isAddVideoFile() && engine()->isPlaying();
+    if (isAddVideoFile() && !isTSvideo())
+        platformEngine()->pause();
 }
 
 void VideoViewController::sliderValueChanged() {
@@ -768,7 +584,7 @@ void VideoViewController::sliderValueChanged() {
 void VideoViewController::sliderReleased() {
     resetShowTimerTime();
     m_dragSeek.stop();
-    if (!m_isAddVideoFile || !engine()->hasFile())
+    if (!m_session->hasFile())
         return;
     VidePlaySlider(); // where the knob was let go
     if (m_playingBeforeDrag)
@@ -779,12 +595,7 @@ void VideoViewController::sliderReleased() {
 }
 
 void VideoViewController::clickVoiceBtn() {
-    resetShowTimerTime();
-    auto* voice = new VoiceViewController;
-    connect(voice, &VoiceViewController::userChangeVolume, this, &VideoViewController::userChangeVolume);
-    auto* popover = new PopoverWindow(voice, true, this);
-    m_popover = popover;
-    popover->showNextTo(m_voiceBtn);
+    m_controlView->openVolumePopover();
 }
 
 void VideoViewController::showVolume(double volume) {
@@ -797,37 +608,22 @@ void VideoViewController::userChangeVolume(double volume) {
 }
 
 void VideoViewController::playSpeedChange() {
-    resetShowTimerTime();
-    auto* speed = new SpeedPlayerViewController;
-    speed->markRate(m_currentRate); // the speed in force
-    connect(speed, &SpeedPlayerViewController::currentSelectPlaySpeed, this,
-            &VideoViewController::currentSelectPlaySpeed);
-    auto* popover = new PopoverWindow(speed, true, this);
-    m_popover = popover;
-    popover->showNextTo(m_playSpeedButton);
-}
-
-// A choice in the popover is made: the popover goes away.
-void VideoViewController::currentSelectPlaySpeed(double rate, const QString&) {
-    applyRate(rate);
-    if (m_popover)
-        m_popover->close();
+    m_controlView->openSpeedPopover(currentRate());
 }
 
 void VideoViewController::applyRate(double rate) {
     m_controlView->showRate(rate);
-    engine()->setRate(static_cast<float>(rate));
-    m_currentRate = rate;
+    m_session->setRate(rate);
     SpeedPlayerViewController::storeChoice(SpeedPlayerViewController::tagForRate(rate));
 }
 
 // The keys' changes are said over the picture: the controls they change may be out of sight (in full
 // screen, or with the focus elsewhere).
 void VideoViewController::stepRate(int direction) {
-    applyRate(direction == 0 ? 1.0 : SpeedPlayerViewController::steppedRate(m_currentRate, direction));
+    applyRate(direction == 0 ? 1.0 : SpeedPlayerViewController::steppedRate(currentRate(), direction));
     showNotice(
         tr("Speed %1")
-            .arg(QString::fromStdString(NumberText::formatShortest(m_currentRate)) + QStringLiteral("×")));
+            .arg(QString::fromStdString(NumberText::formatShortest(currentRate())) + QStringLiteral("×")));
 }
 
 void VideoViewController::changeVolumeBy(double step) {
@@ -870,30 +666,11 @@ void VideoViewController::filesListSortPlay() {
 }
 
 void VideoViewController::helps() {
-    if (m_helpDialog->isHidden()) {
-        m_settingsDialog->hide();
-        m_helpDialog->setStyleSheet("background: gray;");
-        m_helpDialog->adjustSize();
-        m_helpDialog->move((width() - m_helpDialog->width()) / 2, (height() - m_helpDialog->height()) / 2);
-        m_helpDialog->raise();
-        m_helpDialog->show();
-    } else {
-        m_helpDialog->hide();
-    }
+    m_panels->toggleHelp();
 }
 
 void VideoViewController::settings() {
-    if (m_settingsDialog->isHidden()) {
-        m_helpDialog->hide();
-        m_settingsDialog->setStyleSheet("background: gray;");
-        m_settingsDialog->adjustSize();
-        m_settingsDialog->move((width() - m_settingsDialog->width()) / 2,
-                               (height() - m_settingsDialog->height()) / 2);
-        m_settingsDialog->raise();
-        m_settingsDialog->show();
-    } else {
-        m_settingsDialog->hide();
-    }
+    m_panels->toggleSettings();
 }
 
 // The view's own full screen and the auto-hiding bar.
@@ -904,85 +681,21 @@ void VideoViewController::resetShowTimerTime() {
 
 void VideoViewController::FullScreen() {
     resetShowTimerTime();
-    if (!m_isOtherOne)
+    if (!isOtherOne())
         enterFullScreen();
     else
         leaveFullScreen();
 }
 
 void VideoViewController::enterFullScreen() {
-    m_isOtherOne = true;
-    m_fullButton->setChecked(true);
-    m_homeContainer = parentWidget();
-    // The controls Tab reaches just before and after the view and its bar (the chain also holds widgets
-    // that never take the focus, such as a list's scroll bars), to put them back between them.
-    const auto tabStop = [this](QWidget* w) {
-        return w != this && !isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible();
-    };
-    m_tabBefore = previousInFocusChain();
-    while (m_tabBefore && m_tabBefore != this && !tabStop(m_tabBefore))
-        m_tabBefore = m_tabBefore->previousInFocusChain();
-    m_tabAfter = nextInFocusChain();
-    while (m_tabAfter && m_tabAfter != this && !tabStop(m_tabAfter))
-        m_tabAfter = m_tabAfter->nextInFocusChain();
-    if (m_tabBefore == this)
-        m_tabBefore = nullptr;
-    if (m_tabAfter == this)
-        m_tabAfter = nullptr;
-    layout()->removeWidget(m_controlView);
-    setParent(nullptr, Qt::Window);
-    showFullScreen();
-    placeBarOverPicture();
-    m_controlView->startAutoHide();
-    if (!m_mouseMonitor) {
-        qApp->installEventFilter(this);
-        m_mouseMonitor = true;
-    }
-    setMouseTracking(true);
-    m_containerView->setMouseTracking(true);
+    m_fullScreen->enter();
     const QScreen* screen = QGuiApplication::primaryScreen();
     setButtonSpacing((screen ? screen->geometry().width() : width()) * kSpacingFactor);
-    setFocus();
 }
 
 void VideoViewController::leaveFullScreen() {
-    m_isOtherOne = false;
-    m_fullButton->setChecked(false);
     setButtonSpacing(m_spacingNum);
-    static_cast<QBoxLayout*>(layout())->addWidget(m_controlView);
-    if (m_homeContainer) {
-        setParent(m_homeContainer, Qt::Widget);
-        if (QLayout* layout = m_homeContainer->layout())
-            layout->addWidget(this);
-        show();
-        // Back in the window's Tab order where it was, with the bar's controls after it.
-        if (m_tabBefore)
-            setTabOrder(m_tabBefore, this);
-        QWidget* last = orderBarTabs();
-        if (m_tabAfter && m_tabAfter != m_tabBefore)
-            setTabOrder(last, m_tabAfter);
-        // The full-screen window that had the focus is gone with it: the main window takes the focus back,
-        // so that keys, Tab and clicks work in it at once.
-        window()->raise();
-        window()->activateWindow();
-        // The window system may already have given it the focus when the full-screen window went, and then
-        // tells nobody: Qt is told here.
-        QApplication::setActiveWindow(window());
-        setFocus(Qt::OtherFocusReason);
-    } else {
-        showNormal();
-    }
-    if (m_mouseMonitor) {
-        qApp->removeEventFilter(this);
-        m_mouseMonitor = false;
-    }
-    m_controlView->stopAutoHide();
-}
-
-bool VideoViewController::eventFilter(QObject* watched, QEvent* event) {
-    if (m_isOtherOne && event->type() == QEvent::MouseMove)
-        m_controlView->startAutoHide(); // and the event goes on
-    return QWidget::eventFilter(watched, event);
+    m_fullScreen->leave();
 }
 
 void VideoViewController::setButtonSpacing(double spacing) {
@@ -995,7 +708,7 @@ int VideoViewController::buttonSpacing() const {
 
 void VideoViewController::imageWillChangSize(const QSize& size) {
     m_spacingNum = size.width() * kSpacingFactor;
-    if (!m_isOtherOne)
+    if (!isOtherOne())
         setButtonSpacing(m_spacingNum);
 }
 
@@ -1004,7 +717,7 @@ void VideoViewController::keyDown(QKeyEvent* event) {
         execPlayOrPause();
     if (event->key() == Qt::Key_Escape) {
         setButtonSpacing(m_spacingNum);
-        if (m_isOtherOne)
+        if (isOtherOne())
             leaveFullScreen();
     }
 }
@@ -1017,7 +730,7 @@ void VideoViewController::keyPressEvent(QKeyEvent* event) {
 // Quick presses add up: each one goes on from the target of the last, which the clock reports at once,
 // not from the place the engine last reported. A paused file stays paused.
 void VideoViewController::seekRelative(double seconds) {
-    if (!m_isAddVideoFile || !engine()->hasFile())
+    if (!m_session->hasFile())
         return;
     const double target = std::clamp(position() + seconds, 0.0, std::max(0.0, duration()));
     seekKeepingState(target, !engine()->isPlaying());
@@ -1040,10 +753,11 @@ void VideoViewController::addPlaybackActions(const QList<QAction*>& actions) {
 }
 
 void VideoViewController::saveSnapshot() {
-    if (!m_url || !engine()->hasFile())
+    const std::optional<QUrl> url = activeUrl();
+    if (!url || !engine()->hasFile())
         return;
     const QImage frame =
-        m_isTSvideo ? m_vlc->surface()->currentFrame() : m_platform->surface()->currentImage();
+        isTSvideo() ? vlcEngine()->surface()->currentFrame() : platformEngine()->surface()->currentImage();
     if (frame.isNull()) {
         showNotice(tr("There is no picture to save yet."));
         return;
@@ -1052,9 +766,9 @@ void VideoViewController::saveSnapshot() {
     const QVariant caption = SettingsStore::shared().value(SettingsKeys::kSnapshotCaption);
     const bool withCaption = !caption.isValid() || caption.toBool();
     const QImage image = FrameSnapshot::captioned(
-        frame, withCaption ? SnapshotCaption::lines(MyCache::fileKey(*m_url), seconds) : QStringList());
+        frame, withCaption ? SnapshotCaption::lines(MyCache::fileKey(*url), seconds) : QStringList());
     const QString folder = m_snapshotFolder.isEmpty() ? FrameSnapshot::defaultFolder() : m_snapshotFolder;
-    const QString path = FrameSnapshot::freePath(folder, m_url->fileName(), seconds);
+    const QString path = FrameSnapshot::freePath(folder, url->fileName(), seconds);
     QString problem;
     if (FrameSnapshot::save(image, path, &problem)) {
         qCInfo(lcKestrun).noquote() << "Snapshot saved to" << path;
@@ -1082,18 +796,10 @@ void VideoViewController::placeNotice() {
     m_noticeLabel->setGeometry(12, 12, std::max(0, width), m_noticeLabel->heightForWidth(std::max(1, width)));
 }
 
-// In full screen the bar lies over the bottom of the picture, which keeps its size while the bar comes
-// and goes.
-void VideoViewController::placeBarOverPicture() {
-    const int height = m_controlView->sizeHint().height();
-    m_controlView->setGeometry(0, this->height() - height, width(), height);
-    m_controlView->raise();
-}
-
 void VideoViewController::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (m_noticeLabel && m_noticeLabel->isVisible())
         placeNotice();
-    if (m_isOtherOne)
-        placeBarOverPicture();
+    if (isOtherOne())
+        m_fullScreen->placeBar();
 }

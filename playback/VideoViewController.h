@@ -2,31 +2,31 @@
 
 #include "AppLinks.h"
 #include "CVModuleProtocol.h"
-#include "MediaClock.h"
+#include "PlaybackSession.h"
 #include "TransportBar.h"
 
-#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
+class HelpSettingsPanels;
 class IncidentController;
 class MyCustomSlider;
 class PlaybackEngine;
 class PlatformEngine;
+class VideoFullScreen;
 class VlcEngine;
 class QLabel;
 class QToolButton;
 class QButtonGroup;
 class QFrame;
 
-// The video module and the application's clock. It picks an engine per file (the VLC engine for files
-// that are not MP4 and whose video is HEVC, or that hold a lone audio track; the platform engine for
-// everything else), plays the file, and tells the other modules which file is active, how long it is, where
-// playback stands and when it ended. Under the picture: the transport bar, and the view's own full screen.
+// The video module's face: it tells the other modules which file is active, how long it is, where playback
+// stands and when it ended, and wires its pieces: the playback session (engines and clock), the transport
+// bar under the picture, the incident controller (in and out points, Save Clip), the snapshot, the help and
+// settings panels and the view's own full screen.
 class VideoViewController : public QWidget, public CVModuleProtocol, public PlaybackControl {
     Q_OBJECT
 public:
@@ -71,7 +71,6 @@ public:
     void helps();
     void settings();
     void userChangeVolume(double volume);
-    void currentSelectPlaySpeed(double rate, const QString& text);
     // The view's key handling (the play list passes its keys on here).
     void keyDown(QKeyEvent* event) override;
     void seekRelative(double seconds) override;
@@ -107,15 +106,15 @@ public:
     void reportEnd();
 
     // State, for the transport bar's users and the tests.
-    std::optional<QUrl> activeUrl() const { return m_url; }
-    bool isTSvideo() const { return m_isTSvideo; }
-    bool isAddVideoFile() const { return m_isAddVideoFile; }
-    bool isOtherOne() const { return m_isOtherOne; }
-    double currentRate() const { return m_currentRate; }
+    std::optional<QUrl> activeUrl() const;
+    bool isTSvideo() const;
+    bool isAddVideoFile() const;
+    bool isOtherOne() const;
+    double currentRate() const;
     double spacingNum() const { return m_spacingNum; }
     int buttonSpacing() const;
-    PlatformEngine* platformEngine() const { return m_platform; }
-    VlcEngine* vlcEngine() const { return m_vlc; }
+    PlatformEngine* platformEngine() const;
+    VlcEngine* vlcEngine() const;
     TransportBar* controlView() const { return m_controlView; }
     MyCustomSlider* timeSlider() const { return m_timeSlider; }
     QLabel* currentTimeField() const { return m_currentTimeField; }
@@ -128,9 +127,9 @@ public:
     QToolButton* voiceBtn() const { return m_voiceBtn; }
     QToolButton* fullButton() const { return m_fullButton; }
     QLabel* logoImage() const { return m_logoImage; }
-    QFrame* helpDialog() const { return m_helpDialog; }
-    QFrame* settingsDialog() const { return m_settingsDialog; }
-    QWidget* openPopover() const { return m_popover; }
+    QFrame* helpDialog() const;
+    QFrame* settingsDialog() const;
+    QWidget* openPopover() const;
 
     ModuleRef zoomInDelegate;   // the layout controller
     ModuleRef gpsDelegate;      // the map
@@ -151,11 +150,10 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildTransportBar();
-    void buildPanels();
+    void connectSession();
     void placeNotice();
     // The driving events of the file that plays, marked on the seek bar.
     void showEventMarks();
@@ -174,18 +172,12 @@ private:
     // The playback rate in force: the speed button's picture, the engine, the next files, the stored choice.
     void applyRate(double rate);
     PlaybackEngine* engine() const;
-    void connectEngine(PlaybackEngine* engine);
     void engineStarted(double duration);
     void engineDurationChanged(double duration);
     void engineFailed(int kind);
     // A file the list opened on its own could not be played: said over the picture, and the list goes on.
     void skipUnplayable(int kind);
-    void enginePosition(double seconds);
-    void engineTimeReport(double seconds);
     void showTime(double seconds);
-    void sendVideoEnd();
-    // Runs `action` on a later turn of the event loop if the same file is still open then.
-    void laterForThisFile(std::function<void()> action);
     int alertKindFor(int engineKind) const;
     void sliderPressed();
     void sliderReleased();
@@ -196,20 +188,12 @@ private:
     void leaveFullScreen();
     void imageWillChangSize(const QSize& size);
     void setButtonSpacing(double spacing);
-    void placeBarOverPicture();
 
-    PlatformEngine* m_platform = nullptr;
-    VlcEngine* m_vlc = nullptr;
-    bool m_isTSvideo = false;
-    bool m_isAddVideoFile = false;
-    bool m_endSent = false;
+    PlaybackSession* m_session = nullptr;
     bool m_listAdvancing = false; // the list is opening the next file on its own (at an end or a failure)
     bool m_openedByList = false;  // the file was opened that way, not chosen by the user
-    double m_currentRate = 1.0;
-    double m_reportedDuration = 0;
-    std::optional<QUrl> m_url;
-    MediaClock m_clock;
-    quint64 m_fileSerial = 0; // changes with every open and close
+    // Where and how the next open starts (a jump to an event in another clip).
+    std::optional<PlaybackSession::Start> m_nextStart;
     bool m_playingBeforeDrag = false;
     QTimer m_dragSeek;
 
@@ -222,43 +206,16 @@ private:
     QToolButton* m_playButton = nullptr;
     QToolButton* m_lasetButton = nullptr;
     QToolButton* m_nextButton = nullptr;
-    std::optional<double> m_pendingSeek; // where to go once the file that opens has started
-    // Where and how the next open starts (a jump to an event in another clip).
-    struct NextStart {
-        double second = 0;
-        bool paused = false;
-    };
-    std::optional<NextStart> m_nextStart;
-    bool m_pauseWhenPlaced = false; // pause as soon as the file that opens stands at its start place
-    // That seek, checked against the engine's first reports (see enginePosition).
-    struct StartSeek {
-        double target = 0;
-        int attempts = 0;
-    };
-    std::optional<StartSeek> m_startSeek;
-    static constexpr double kStartSeekTolerance = 1.5; // the platform's seek lands within a second
-    static constexpr int kStartSeekAttempts = 5;
-    IncidentController* m_incidents = nullptr;
-    QLabel* m_noticeLabel = nullptr;
-    QTimer* m_noticeTimer = nullptr;
-    QString m_snapshotFolder;
     QToolButton* m_voiceBtn = nullptr;
     QToolButton* m_playSpeedButton = nullptr;
     QToolButton* m_loopButton = nullptr;
     QToolButton* m_fullButton = nullptr;
-    QToolButton* m_helpButton = nullptr;
-    QToolButton* m_settingsButton = nullptr;
-    QFrame* m_helpDialog = nullptr;
-    QFrame* m_settingsDialog = nullptr;
-    QPointer<QWidget> m_popover;
+    IncidentController* m_incidents = nullptr;
+    HelpSettingsPanels* m_panels = nullptr;
+    VideoFullScreen* m_fullScreen = nullptr;
+    QLabel* m_noticeLabel = nullptr;
+    QTimer* m_noticeTimer = nullptr;
+    QString m_snapshotFolder;
     double m_volumeBeforeMute = 0;
-
-    // The view's own full screen.
-    bool m_isOtherOne = false;
-    double m_spacingNum = kInitialSpacing;
-    bool m_mouseMonitor = false;
-    QPointer<QWidget> m_homeContainer;
-    // The widgets before and after the view in the window's Tab order, to put it back there.
-    QPointer<QWidget> m_tabBefore;
-    QPointer<QWidget> m_tabAfter;
+    double m_spacingNum = kInitialSpacing; // the bar's button spacing in the window
 };
