@@ -593,6 +593,16 @@ void PlayListViewController::keyDown(QKeyEvent* event) {
         selectAllRows();
 }
 
+void PlayListViewController::playMarkedRow() {
+    const qint64 count = m_model->rowCount();
+    if (count == 0)
+        return;
+    qint64 row = m_selectIndex;
+    if (row < 0 || row >= count)
+        row = m_tableView->currentIndex().isValid() ? m_tableView->currentIndex().row() : 0;
+    proposeSelection({static_cast<int>(row)});
+}
+
 void PlayListViewController::selectAllRows() {
     QList<int> all;
     for (int row = 0; row < m_model->rowCount(); ++row)

@@ -46,6 +46,7 @@ public:
     QStringList selectedKeys() const override;
     void removeSelectedRow() override;
     void selectAllRows() override;
+    void playMarkedRow() override;
 
     // The selection rule: refused while files are being added; otherwise the lowest proposed row plays.
     bool proposeSelection(const QList<int>& rows);

@@ -72,6 +72,8 @@ public:
     virtual void removeSelectedRow() = 0;
     // Selects every row, for export and removal; what plays stays.
     virtual void selectAllRows() = 0;
+    // Play pressed while no file is open: plays the marked row, else the keyboard's row, else the first.
+    virtual void playMarkedRow() = 0;
 };
 
 // The map module (CVWebViewController).

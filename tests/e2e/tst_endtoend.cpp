@@ -230,6 +230,10 @@ private slots:
         QCOMPARE(playlist()->selectIndex(), 1); // marked again...
         QVERIFY(!video()->isAddVideoFile());    // ...and nothing plays
         screenshot("undone");
+        // Space with nothing open plays the marked row; the list is cleared from a playing row below.
+        QTest::keyClick(playlist()->tableView(), Qt::Key_Space);
+        QTRY_COMPARE_WITH_TIMEOUT(video()->activeUrl(), std::optional<QUrl>(m_world), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(video()->platformEngine()->isPlaying(), 20000);
 
         QTest::mouseClick(playlist()->deleteButton(), Qt::LeftButton); // Clear List
         QTRY_COMPARE(playlist()->model()->rowCount(), 0);
