@@ -6,6 +6,7 @@
 #include "AppResources.h"
 #include "AppUserDefaults.h"
 #include "BatchWorker.h"
+#include "CVLayoutViewController.h"
 #include "CVWindowController.h"
 #include "MyCache.h"
 #include "NotificationCenter.h"
@@ -19,9 +20,12 @@
 #include "SkippedPaths.h"
 #include "TrackExport.h"
 #include "TrackExportDialog.h"
+#include "TrackExportNotice.h"
+#include "VideoViewController.h"
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenuBar>
@@ -340,6 +344,35 @@ void AppDelegate::openUrls(const QList<QUrl>& given) {
     });
 }
 
+namespace {
+
+// Export Track's end: a file written is said over the picture, as a saved clip or snapshot is; nothing
+// written, and why the file could not be, in a box on the window that stays until it is read.
+void reportTrackExport(CVWindowController* window, const TrackExport::Outcome& outcome, const QString& path) {
+    const QString text = TrackExportNotice::text(outcome, QDir::toNativeSeparators(path));
+    QMessageBox::Icon icon = QMessageBox::Information;
+    switch (outcome.status) {
+    case TrackExport::Outcome::Status::Written:
+        qCInfo(lcKestrun).noquote() << "Track exported to" << path;
+        if (VideoViewController* video =
+                window && window->content() ? window->content()->videoVC() : nullptr) {
+            video->showNotice(text);
+            return;
+        }
+        break;
+    case TrackExport::Outcome::Status::NothingToExport:
+        qCInfo(lcKestrun).noquote() << "Track not exported to" << path << ": no chosen clip has a position";
+        break;
+    case TrackExport::Outcome::Status::Failed:
+        qWarning().noquote() << "Track could not be written to" << path << ":" << outcome.error;
+        icon = QMessageBox::Warning;
+        break;
+    }
+    PlainMessageBox::open(window, icon, AppResources::displayName(), text);
+}
+
+} // namespace
+
 void AppDelegate::exportTrack() {
     const QStringList keys = playlistVC() ? playlistVC()->selectedKeys() : QStringList();
     if (keys.isEmpty()) {
@@ -354,14 +387,10 @@ void AppDelegate::exportTrack() {
                 return;
             // Re-reading the clips is extraction: it runs on the batch worker, never on the main thread.
             BatchWorker::shared().enqueue([self, keys, path, filter] {
-                QString error;
-                if (TrackExport::write(keys, path, filter, &error))
-                    return;
-                QMetaObject::invokeMethod(qApp, [self, error] {
-                    if (self) // the reason may name the file
-                        PlainMessageBox::exec(self->m_windowVC, QMessageBox::Warning,
-                                              AppResources::displayName(),
-                                              tr("The track could not be written: %1").arg(error));
+                const TrackExport::Outcome outcome = TrackExport::write(keys, path, filter);
+                QMetaObject::invokeMethod(qApp, [self, outcome, path] {
+                    if (self)
+                        reportTrackExport(self->m_windowVC, outcome, path);
                 });
             });
         });

@@ -1,12 +1,15 @@
 #include "TrackExport.h"
 
 #include "DrivingEventSettings.h"
+#include "DrivingEvents.h"
 #include "EventsCsvWriter.h"
+#include "ExportTrack.h"
 #include "ExtractorCommand.h"
 #include "GpxTrackWriter.h"
 #include "MyCache.h"
 #include "TrackExportWriter.h"
 
+#include <QFile>
 #include <QSaveFile>
 
 #include <memory>
@@ -42,23 +45,38 @@ ExportTrack trackOf(const QString& key) {
     return track;
 }
 
-// The writer for the format a name filter names.
-std::unique_ptr<TrackExportWriter> writerFor(const QString& filter) {
+// Whether a name filter names Events CSV.
+bool namesEvents(const QString& filter) {
+    return filter.toLower().startsWith("events");
+}
+
+// The writer for the format a name filter names; the driving events with these thresholds, as waypoints in
+// GPX or alone as "Events CSV".
+std::unique_ptr<TrackExportWriter> writerFor(const QString& filter,
+                                             const DrivingEventThresholds& thresholds) {
     const QString lower = filter.toLower();
-    ExportFormat format = ExportFormat::Gpx;
-    if (lower.startsWith("kml"))
-        format = ExportFormat::Kml;
-    else if (lower.startsWith("csv"))
-        format = ExportFormat::Csv;
-    else if (lower.startsWith("geojson"))
-        format = ExportFormat::GeoJson;
-    // The driving events with the thresholds in force: as waypoints in GPX, or alone as "Events CSV".
-    const DrivingEventThresholds thresholds = DrivingEventSettings::thresholds();
-    if (lower.startsWith("events"))
+    if (namesEvents(filter))
         return std::make_unique<EventsCsvWriter>(thresholds);
-    if (format == ExportFormat::Gpx)
-        return std::make_unique<GpxTrackWriter>(thresholds);
-    return TrackExportWriter::create(format);
+    if (lower.startsWith("kml"))
+        return TrackExportWriter::create(ExportFormat::Kml);
+    if (lower.startsWith("csv"))
+        return TrackExportWriter::create(ExportFormat::Csv);
+    if (lower.startsWith("geojson"))
+        return TrackExportWriter::create(ExportFormat::GeoJson);
+    return std::make_unique<GpxTrackWriter>(thresholds);
+}
+
+// Whether a track gives the file anything: a position for the track formats, a driving event for Events CSV.
+bool givesAnything(const ExportTrack& track, bool events, const DrivingEventThresholds& thresholds) {
+    if (!track.info.videoDatas)
+        return false;
+    if (events)
+        return !detectDrivingEvents(*track.info.videoDatas, thresholds).empty();
+    for (std::size_t i = 0; i < track.info.videoDatas->size(); ++i) {
+        if (positionedPoint(track, i))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -67,18 +85,35 @@ QStringList TrackExport::nameFilters() {
     return {"GPX (*.gpx)", "KML (*.kml)", "CSV (*.csv)", "GeoJSON (*.geojson)", "Events CSV (*.csv)"};
 }
 
-bool TrackExport::write(const QStringList& keys, const QString& path, const QString& filter, QString* error) {
-    const std::unique_ptr<TrackExportWriter> writer = writerFor(filter);
+TrackExport::Outcome TrackExport::write(const QStringList& keys, const QString& path, const QString& filter) {
+    Outcome outcome;
+    outcome.events = namesEvents(filter);
+    outcome.clips = static_cast<int>(keys.size());
+    const DrivingEventThresholds thresholds = DrivingEventSettings::thresholds();
+    const std::unique_ptr<TrackExportWriter> writer = writerFor(filter, thresholds);
     std::string text = writer->begin();
-    for (const QString& key : keys)
-        text += writer->track(trackOf(key));
+    for (const QString& key : keys) {
+        const ExportTrack track = trackOf(key);
+        if (!givesAnything(track, outcome.events, thresholds)) {
+            const std::string_view name = fileNameOf(track.path);
+            outcome.emptyClips << QFile::decodeName(QByteArray(name.data(), qsizetype(name.size())));
+        }
+        text += writer->track(track);
+    }
     text += writer->end();
+    // A document without a single position would be an empty file said to be a track; whatever lies at the
+    // path stays as it was. An Events CSV without a row still answers what was asked.
+    if (!outcome.events && outcome.emptyClips.size() == outcome.clips) {
+        outcome.status = Outcome::Status::NothingToExport;
+        return outcome;
+    }
     QSaveFile file(path);
     const auto size = static_cast<qint64>(text.size());
     if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), size) != size || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
+        outcome.status = Outcome::Status::Failed;
+        outcome.error = file.errorString();
+        return outcome;
     }
-    return true;
+    outcome.status = Outcome::Status::Written;
+    return outcome;
 }

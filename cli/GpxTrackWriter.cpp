@@ -48,9 +48,14 @@ std::string GpxTrackWriter::begin() {
 }
 
 std::string GpxTrackWriter::track(const ExportTrack& track) {
+    const auto points = positionedPoints(track);
+    // A track without a point shows in a GPX reader as an empty track; a file without a position has none.
+    // Its events have no position either, so it gives no waypoint.
+    if (points.empty())
+        return {};
     m_tracks +=
         "  <trk>\n    <name>" + ExportText::xmlEscaped(fileNameOf(track.path)) + "</name>\n    <trkseg>\n";
-    for (const ExportPoint& point : positionedPoints(track)) {
+    for (const ExportPoint& point : points) {
         m_tracks += "      <trkpt lat=\"" + point.latitude + "\" lon=\"" + point.longitude + "\">";
         if (point.time)
             m_tracks += "<time>" + point.time->isoUtcText() + "</time>";

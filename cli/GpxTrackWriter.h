@@ -4,8 +4,9 @@
 #include "TrackExportWriter.h"
 
 // GPX 1.1: the driving events of every file as waypoints (those at a second with a position on the globe),
-// then one <trk> per file named after it. Waypoints must come before every track, so each file's waypoints
-// are returned by track() while its track is held back until end().
+// then one <trk> per file that has a position, named after it (a file without one writes nothing).
+// Waypoints must come before every track, so each file's waypoints are returned by track() while its track
+// is held back until end().
 class GpxTrackWriter final : public TrackExportWriter {
 public:
     explicit GpxTrackWriter(const DrivingEventThresholds& thresholds = {})

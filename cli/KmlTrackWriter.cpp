@@ -10,6 +10,9 @@ std::string KmlTrackWriter::begin() {
 
 std::string KmlTrackWriter::track(const ExportTrack& track) {
     const auto points = positionedPoints(track);
+    // A Placemark without coordinates shows as an empty entry and is no LineString.
+    if (points.empty())
+        return {};
     std::string out = std::string("    <Placemark>\n      <name>") +
                       ExportText::xmlEscaped(fileNameOf(track.path)) + "</name>\n";
     std::optional<RecordClock> first;

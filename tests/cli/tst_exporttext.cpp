@@ -1,13 +1,17 @@
 // The exporters' text pieces: names that are not UTF-8, markup, numbers that are not finite; the driving
-// events in CSV and as GPX waypoints.
+// events in CSV and as GPX waypoints; no track for a clip without a position.
+#include "CsvTrackWriter.h"
 #include "EventsCsvWriter.h"
 #include "ExportText.h"
 #include "GpxTrackWriter.h"
+#include "KmlTrackWriter.h"
 
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 class TestExportText : public QObject {
     Q_OBJECT
@@ -126,6 +130,43 @@ private slots:
         }
     }
 
+    // A clip without a position (no samples at all, or samples recorded without a fix) writes no track of its
+    // own, alone or between clips that have one: no empty, unnamed track for a reader to show.
+    void noTrackWithoutPosition_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QStringList>("clips");
+        QTest::addColumn<QStringList>("tracks"); // "name:points" of each track written, in order
+        for (const char* format : {"gpx", "kml", "csv"}) {
+            const QString f = format;
+            QTest::newRow(qPrintable(f + ", no samples alone"))
+                << f << QStringList{"none.mp4"} << QStringList{};
+            QTest::newRow(qPrintable(f + ", no fix alone")) << f << QStringList{"nofix.mp4"} << QStringList{};
+            QTest::newRow(qPrintable(f + ", no samples between two"))
+                << f << QStringList{"a.mp4", "none.mp4", "b.mp4"} << QStringList{"a.mp4:2", "b.mp4:2"};
+            QTest::newRow(qPrintable(f + ", no fix between two"))
+                << f << QStringList{"a.mp4", "nofix.mp4", "b.mp4"} << QStringList{"a.mp4:2", "b.mp4:2"};
+        }
+    }
+    void noTrackWithoutPosition() {
+        QFETCH(QString, format);
+        QFETCH(QStringList, clips);
+        QFETCH(QStringList, tracks);
+        std::unique_ptr<TrackExportWriter> writer;
+        if (format == "gpx")
+            writer = std::make_unique<GpxTrackWriter>();
+        else if (format == "kml")
+            writer = std::make_unique<KmlTrackWriter>();
+        else
+            writer = std::make_unique<CsvTrackWriter>();
+        std::string text = writer->begin();
+        for (const QString& name : clips)
+            text += writer->track(clip(name));
+        text += writer->end();
+        const QByteArray document = QByteArray::fromStdString(text);
+        QVERIFY2(!document.contains("none.mp4") && !document.contains("nofix.mp4"), document.constData());
+        QCOMPARE(format == "csv" ? csvTracks(document) : xmlTracks(document), tracks);
+    }
+
 private:
     static constexpr float kInf = std::numeric_limits<float>::infinity();
 
@@ -137,6 +178,60 @@ private:
         s.northAngle = 90;
         s.gsensorZ = z;
         return s;
+    }
+
+    // A clip by its name: "none…" has no samples, "nofix…" two samples without a fix (with a bump, an event
+    // without a position), any other two samples with a position.
+    static ExportTrack clip(const QString& name) {
+        ExportTrack track;
+        track.path = "/media/" + name.toStdString();
+        if (name.startsWith("nofix")) {
+            track.info.videoDatas = std::vector<TrackSample>{sample("0.000000", "0.000000", 30, 1024),
+                                                             sample("0.000000", "0.000000", 30, 3584)};
+        } else if (!name.startsWith("none")) {
+            track.info.videoDatas = std::vector<TrackSample>{sample("22.500000", "114.000000", 30, 1024),
+                                                             sample("22.500100", "114.000100", 30, 1024)};
+        }
+        return track;
+    }
+
+    // "name:points" of each <trk> (GPX) or Placemark (KML), in order; a markup error as "error: …".
+    static QStringList xmlTracks(const QByteArray& document) {
+        QStringList tracks;
+        QXmlStreamReader reader(document);
+        while (!reader.atEnd()) {
+            if (reader.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const auto name = reader.name();
+            if (name == QLatin1String("trk") || name == QLatin1String("Placemark")) {
+                tracks << QString();
+            } else if (!tracks.isEmpty() && name == QLatin1String("name")) {
+                tracks.last() = reader.readElementText() + ":0";
+            } else if (!tracks.isEmpty() && name == QLatin1String("trkpt")) {
+                tracks.last() = tracks.last().section(':', 0, 0) + ':' +
+                                QString::number(tracks.last().section(':', 1).toInt() + 1);
+            } else if (!tracks.isEmpty() && name == QLatin1String("coordinates")) {
+                const QString points = reader.readElementText().simplified();
+                tracks.last() = tracks.last().section(':', 0, 0) + ':' +
+                                QString::number(points.isEmpty() ? 0 : points.count(' ') + 1);
+            }
+        }
+        if (reader.hasError())
+            return {"error: " + reader.errorString()};
+        return tracks;
+    }
+
+    // "name:rows" of each file's rows after the header, in order.
+    static QStringList csvTracks(const QByteArray& document) {
+        QStringList tracks;
+        const QList<QByteArray> rows = document.trimmed().split('\n');
+        for (const QByteArray& row : rows.mid(1)) {
+            const QString name = QString::fromUtf8(row).section(',', 0, 0).section('/', -1);
+            if (tracks.isEmpty() || tracks.last().section(':', 0, 0) != name)
+                tracks << name + ":0";
+            tracks.last() = name + ':' + QString::number(tracks.last().section(':', 1).toInt() + 1);
+        }
+        return tracks;
     }
 };
 

@@ -638,6 +638,10 @@ private slots:
         QTest::keyClicks(name, elsewhere + "/drive");
         QTest::keyClick(name, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(elsewhere + "/drive.gpx").size() > 0, 20000);
+        // Said over the picture, as a saved clip or snapshot is.
+        QTRY_COMPARE(video()->noticeLabel()->text(), "Track exported to " + elsewhere + "/drive.gpx");
+        QVERIFY(video()->noticeLabel()->isVisible());
+        m_player->screenshot("userpaths", "9b-exported");
 
         // One clip: its own name, in the folder used last.
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, clipCentre(rowOf(m_trip[1])));
@@ -647,6 +651,62 @@ private slots:
         QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(elsewhere).canonicalPath());
         QTest::keyClick(dialog, Qt::Key_Escape);
         QTRY_VERIFY(!dialog || !dialog->isVisible());
+    }
+
+    // A clip without GPS gives no track: alone, nothing is written and a box says so; beside a clip with
+    // GPS, that one's track is written and the notice names the clip without.
+    void exportWithoutGpsSaysSo() {
+        m_player->delegate()->openUrls({m_ts}); // as from the command line
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(m_ts) >= 0, 20000);
+        QListView* view = playlist()->tableView();
+        const auto clipCentre = [view](int row) {
+            const QModelIndex index = view->model()->index(row, 0);
+            view->scrollTo(index);
+            return FileCell::clipRect(view->visualRect(index), index).center();
+        };
+        const QString folder = m_player->mediaPath("exports");
+        QVERIFY(QDir().mkpath(folder));
+        const auto exportAs = [&](const QString& name) {
+            QPointer<QFileDialog> dialog;
+            auto connection = connect(m_player->delegate(), &AppDelegate::openDialogShown, this,
+                                      [&dialog](QWidget* d) { dialog = qobject_cast<QFileDialog*>(d); });
+            m_player->window()->activateWindow();
+            const bool shown = QTest::qWaitForWindowActive(m_player->window()) && [&] {
+                QTest::keyClick(m_player->window(), Qt::Key_E, Qt::ControlModifier);
+                return QTest::qWaitFor([&dialog] { return dialog && dialog->isVisible(); }, 10000);
+            }();
+            disconnect(connection);
+            if (!shown)
+                return false;
+            // In the folder, as the user goes there; the name is typed, then Return.
+            dialog->setDirectory(folder);
+            auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+            edit->clear();
+            QTest::keyClicks(edit, name);
+            QTest::keyClick(edit, Qt::Key_Return);
+            return true;
+        };
+
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, clipCentre(rowOf(m_ts)));
+        QVERIFY(exportAs("parking"));
+        QPointer<QMessageBox> box;
+        QTRY_VERIFY_WITH_TIMEOUT((box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())),
+                                 20000);
+        QCOMPARE(box->text(), QString("No track was exported: none of the chosen clips has a GPS position."));
+        m_player->screenshot("userpaths", "9c-nothing-to-export");
+        QTest::keyClick(box, Qt::Key_Return);
+        QTRY_VERIFY(!box);
+        QVERIFY(!QFileInfo::exists(folder + "/parking.gpx"));
+
+        QVERIFY(rowOf(m_trip[1]) >= 0);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          clipCentre(rowOf(m_trip[1])));
+        QVERIFY(exportAs("with parking"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(folder + "/with parking.gpx").size() > 0, 20000);
+        QTRY_COMPARE(video()->noticeLabel()->text(),
+                     "Track exported to " + folder + "/with parking.gpx; no GPS position in “parking.ts”");
+        QVERIFY(video()->noticeLabel()->isVisible());
+        m_player->screenshot("userpaths", "9d-exported-without-parking");
     }
 };
 
