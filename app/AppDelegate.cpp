@@ -8,10 +8,12 @@
 #include "BatchWorker.h"
 #include "CVLayoutViewController.h"
 #include "CVWindowController.h"
+#include "CardImport.h"
 #include "MyCache.h"
 #include "NotificationCenter.h"
 #include "NotificationNames.h"
 #include "OpenFilesDialog.h"
+#include "OpenFolderDialog.h"
 #include "PlainMessageBox.h"
 #include "PlayListUndo.h"
 #include "PreferenceController.h"
@@ -105,6 +107,8 @@ void AppDelegate::buildMenus(QMenuBar* bar) {
     m_openAction =
         file->addAction(AppResources::localized("打开文件") + QStringLiteral("…"),
                         standardKey(QKeySequence::Open, Qt::CTRL | Qt::Key_O), this, &AppDelegate::openFile);
+    m_openFolderAction = file->addAction(tr("Open Folder…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O),
+                                         this, &AppDelegate::openFolder);
 
     m_exportAction = file->addAction(tr("Export Track…"), QKeySequence(Qt::CTRL | Qt::Key_E), this,
                                      &AppDelegate::exportTrack);
@@ -128,6 +132,10 @@ void AppDelegate::buildMenus(QMenuBar* bar) {
     undo->setEnabled(removal.removedRows() > 0);
     connect(&removal, &PlayListUndo::changed, undo,
             [undo, &removal] { undo->setEnabled(removal.removedRows() > 0); });
+    edit->addAction(tr("Sort by Recording Time"), this, [this] {
+        if (PlayListControl* list = playlistVC())
+            list->sortByRecordingTime();
+    });
     // Whatever has the focus in the main window (the list's own Ctrl+A does the same).
     edit->addAction(tr("Select All Clips"), standardKey(QKeySequence::SelectAll, Qt::CTRL | Qt::Key_A), this,
                     [this] {
@@ -310,14 +318,42 @@ void AppDelegate::openFile() {
     emit openDialogShown(dialog);
 }
 
+void AppDelegate::openFolder() {
+    QPointer<AppDelegate> self(this);
+    QFileDialog* dialog =
+        OpenFolderDialog::open(m_windowVC, tr("Open Folder"), [self](const QString& folder) {
+            if (self && !folder.isEmpty())
+                self->importFolder(folder);
+        });
+    emit openDialogShown(dialog);
+}
+
+void AppDelegate::importFolder(const QString& folder) {
+    QPointer<AppDelegate> self(this);
+    CardImport::shared().importFolder(folder, [self](const QStringList&) {
+        if (!self)
+            return;
+        if (PlayListControl* list = self->playlistVC())
+            list->reloadPlayListData();
+        emit self->folderImported();
+    });
+}
+
 void AppDelegate::openUrls(const QList<QUrl>& given) {
-    // Folders, pipes, devices and paths that are not there are left out, and the window says so. The file
-    // system's own bytes are checked, so a name that is not UTF-8 is found as it is.
+    // Folders are cards, imported while what plays goes on. Pipes, devices and paths that are not there are
+    // left out, and the window says so. The file system's own bytes are checked, so a name that is not
+    // UTF-8 is found as it is.
+    QList<QUrl> others;
+    const QStringList folders = CardImport::foldersAmong(given, &others);
+    for (const QString& folder : folders)
+        importFolder(folder);
     QList<SkippedPaths::Item> skipped;
-    const QList<QUrl> urls = SkippedPaths::sortOut(given, &skipped);
+    const QList<QUrl> urls = SkippedPaths::sortOut(others, &skipped);
     SkippedPaths::report(skipped);
-    if (urls.isEmpty() && !given.isEmpty())
+    if (urls.isEmpty() && !others.isEmpty())
         return; // nothing to open: what plays goes on
+    if (urls.isEmpty() && !folders.isEmpty())
+        return;
     QStringList names;
     for (const QUrl& url : urls)
         names << url.toString();

@@ -38,6 +38,10 @@ public:
 
     // Menu commands.
     void openFile() override;
+    // File → Open Folder…: a folder chooser; the chosen folder is imported as a card (importFolder).
+    void openFolder();
+    // Imports every video file under the folder, a row per moment (CardImport); what plays goes on.
+    void importFolder(const QString& folder);
     void showHelp();
     // The preferences window, made on first use and kept.
     void showPreferencePanel();
@@ -51,9 +55,9 @@ public:
     // named in its save dialog (TrackExportDialog).
     void exportTrack();
 
-    // The open command once files are chosen (also what the open dialog calls). What is not a regular file
-    // (a folder, a pipe, a device, a path that is not there) is left out and named in a notice in the
-    // window (SkippedPaths); when nothing is left, what plays goes on.
+    // The open command once files are chosen (also what the open dialog calls). Folders are imported as
+    // cards (importFolder). What is not a regular file (a pipe, a device, a path that is not there) is left
+    // out and named in a notice in the window (SkippedPaths); when nothing is left, what plays goes on.
     void openUrls(const QList<QUrl>& urls);
     // Logs each file ("filename <path>"), then opens them through openUrls.
     void openFiles(const QStringList& files);
@@ -70,6 +74,7 @@ public:
     QAction* baiduMap() const { return m_baiduMap; }
     QAction* playerName() const { return m_playerName; }
     QAction* openAction() const { return m_openAction; }
+    QAction* openFolderAction() const { return m_openFolderAction; }
     QAction* aboutAction() const { return m_aboutAction; }
     QAction* exportAction() const { return m_exportAction; }
 
@@ -78,6 +83,8 @@ signals:
     void openDialogShown(QWidget* dialog);
     // A batch started by the open command has finished and its first file started.
     void openFinished();
+    // An import of a folder asked for through this controller has ended (also when cancelled).
+    void folderImported();
 
 private:
     // Opens the file that played at the last quit, paused at its second, when it is still listed.
@@ -94,6 +101,7 @@ private:
     QAction* m_baiduMap = nullptr;
     QAction* m_playerName = nullptr;
     QAction* m_openAction = nullptr;
+    QAction* m_openFolderAction = nullptr;
     QAction* m_aboutAction = nullptr;
     QAction* m_exportAction = nullptr;
     QPointer<PreferenceController> m_preferences;

@@ -1,6 +1,7 @@
 #include "FileCell.h"
 
 #include "PlayListModel.h"
+#include "RowChannels.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
@@ -17,6 +18,20 @@ const QColor kMarker(245, 184, 61);
 const QColor kSelected(52, 110, 190, 150); // rows the user selected
 const QColor kNoGps(229, 72, 77);
 const QColor kHasGps(52, 199, 89);
+const QColor kLocked(200, 60, 60);
+const QColor kParking(70, 110, 200);
+
+// A rounded badge with its text whose left edge is at `leftCentre`; its width.
+int paintBadge(QPainter* painter, QPoint leftCentre, const QString& text, const QColor& fill,
+               const QColor& ink, const QFontMetrics& metrics) {
+    const QRect badge(leftCentre.x(), leftCentre.y() - 7, metrics.horizontalAdvance(text) + 10, 14);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(fill);
+    painter->drawRoundedRect(badge, 7, 7);
+    painter->setPen(ink);
+    painter->drawText(badge, Qt::AlignCenter, text);
+    return badge.width();
+}
 } // namespace
 
 QRect FileCell::deleteButtonRect(const QRect& row) {
@@ -140,17 +155,31 @@ void FileCell::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
     painter->setPen(kMuted);
     const QString left = time + "   " + size;
     painter->drawText(details, Qt::AlignLeft | Qt::AlignVCenter, left);
+    const QFontMetrics metrics(small);
+    int x = details.left() + metrics.horizontalAdvance(left) + 10;
     // The clip's driving events: a small amber badge with their number.
     if (const int events = index.data(PlayListModel::EventCountRole).toInt(); events > 0) {
-        const QFontMetrics metrics(small);
         const QString count = QString::number(events);
-        const int x = details.left() + metrics.horizontalAdvance(left) + 10;
-        const QRect badge(x, details.center().y() - 7, metrics.horizontalAdvance(count) + 10, 14);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor(0xF5, 0x9F, 0x00));
-        painter->drawRoundedRect(badge, 7, 7);
-        painter->setPen(Qt::black);
-        painter->drawText(badge, Qt::AlignCenter, count);
+        x += paintBadge(painter, QPoint(x, details.center().y()), count, QColor(0xF5, 0x9F, 0x00), Qt::black,
+                        metrics) +
+             6;
+    }
+    // The cameras of the moment, and a badge for a locked or a parking clip.
+    if (const QString channels = index.data(PlayListModel::ChannelsRole).toString(); !channels.isEmpty()) {
+        painter->setPen(kMuted);
+        painter->drawText(QRect(x, details.top(), metrics.horizontalAdvance(channels) + 2, details.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter, channels);
+        x += metrics.horizontalAdvance(channels) + 8;
+    }
+    switch (static_cast<RowChannels::Origin>(index.data(PlayListModel::OriginRole).toInt())) {
+    case RowChannels::Origin::Locked:
+        paintBadge(painter, QPoint(x, details.center().y()), tr("Locked"), kLocked, Qt::white, metrics);
+        break;
+    case RowChannels::Origin::Parking:
+        paintBadge(painter, QPoint(x, details.center().y()), tr("Parking"), kParking, Qt::white, metrics);
+        break;
+    case RowChannels::Origin::Driving:
+        break;
     }
     painter->setPen(index.data(PlayListModel::HasGpsRole).toBool() && !unplayable ? kHasGps : kNoGps);
     painter->drawText(details, Qt::AlignRight | Qt::AlignVCenter,

@@ -61,6 +61,10 @@ PlayListEntry extract(const QString& key, const QByteArray& path) {
 
 } // namespace
 
+PlayListEntry MyCache::extractRow(const QString& key) {
+    return extract(key, localPathBytes(key));
+}
+
 MyCacheEvents& MyCache::events() {
     static MyCacheEvents* events = [] {
         auto* e = new MyCacheEvents; // lives until the process ends, in the main thread
@@ -220,6 +224,10 @@ void MyCache::activateIndex(qint64 index) {
 
 void MyCache::waitForWorker() {
     BatchWorker::shared().drain();
+}
+
+bool MyCache::quitting() {
+    return g_quitting;
 }
 
 bool MyCache::shutdown(int timeoutMs) {

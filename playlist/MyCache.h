@@ -72,6 +72,10 @@ public:
     static QUrl urlOfLocalFile(const QByteArray& path);
     static QByteArray localPathBytes(const QString& key);
 
+    // The row a batch makes for the file with this key: its track read now, on the calling thread (the
+    // batch worker's, for the batches and the card imports).
+    static PlayListEntry extractRow(const QString& key);
+
     // Progress of the batches.
     static MyCacheEvents& events();
     // Blocks until the batches queued so far have been extracted (their completions still follow on the main
@@ -81,4 +85,6 @@ public:
     // `timeoutMs` for both. False when the worker is still inside a file (a read that does not return): the
     // caller should end the process without waiting for it.
     static bool shutdown(int timeoutMs);
+    // shutdown() has been called: work on the batch worker ends after the file it is reading.
+    static bool quitting();
 };

@@ -5,6 +5,7 @@
 #include "NotificationNames.h"
 #include "NumberText.h"
 #include "PlayListEvents.h"
+#include "RowChannels.h"
 #include "SpeedUnits.h"
 #include "TimeFormatUtils.h"
 #include "UnplayableFiles.h"
@@ -174,6 +175,12 @@ QVariant PlayListModel::data(const QModelIndex& index, int role) const {
     }
     case UnplayableRole:
         return UnplayableFiles::shared().contains(entry.path().value_or(QString()));
+    case ChannelsRole: {
+        const QString caption = RowChannels::caption(entry);
+        return caption.isEmpty() ? QVariant() : QVariant(caption);
+    }
+    case OriginRole:
+        return static_cast<int>(RowChannels::originOf(entry));
     case MarkedRole:
         return index.row() == m_marked;
     case SelectedRole:

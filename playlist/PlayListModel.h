@@ -31,7 +31,13 @@ public:
         // 4.2 km"), and whether its other rows are folded away. Absent on every other row.
         TripHeaderRole,
         TripCollapsedRole,
-        UnplayableRole // the file could not be played in this run (see UnplayableFiles)
+        UnplayableRole, // the file could not be played in this run (see UnplayableFiles)
+        // The cameras of the row's moment ("F · R", RowChannels::caption); absent for a row of one file
+        // without a channel.
+        ChannelsRole,
+        // Where on the card the clip came from: RowChannels::Origin as an int (0 driving, 1 locked, 2
+        // parking).
+        OriginRole
     };
 
     explicit PlayListModel(QObject* parent = nullptr);

@@ -3,8 +3,10 @@
 
 #include "AppManager.h"
 #include "AppResources.h"
+#include "CardImport.h"
 #include "FileCell.h"
 #include "GsensorGraphGeometry.h"
+#include "ImportProgressBar.h"
 #include "MyCache.h"
 #include "MyCacheEvents.h"
 #include "NotificationCenter.h"
@@ -15,6 +17,8 @@
 #include "PlayListStore.h"
 #include "PlayerSetingViewController.h"
 #include "PopoverWindow.h"
+#include "RecordingOrder.h"
+#include "RowFilterBar.h"
 #include "SkippedPaths.h"
 #include "SpeedUnits.h"
 #include "TimeFormatUtils.h"
@@ -32,6 +36,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtDebug>
@@ -108,6 +113,11 @@ PlayListViewController::PlayListViewController(QWidget* parent)
     bar->addStretch(1);
     bar->addWidget(m_setbutton);
     root->addLayout(bar);
+    m_filterBar = new RowFilterBar(this);
+    root->addWidget(m_filterBar);
+    m_importBar = new ImportProgressBar(this);
+    m_importBar->hide();
+    root->addWidget(m_importBar);
 
     m_model = new PlayListModel(this);
     m_cell = new FileCell(this);
@@ -121,7 +131,8 @@ PlayListViewController::PlayListViewController(QWidget* parent)
     // Tab: the bar's buttons left to right, then the rows.
     setTabOrder(m_filesButton, m_deleteButton);
     setTabOrder(m_deleteButton, m_setbutton);
-    setTabOrder(m_setbutton, m_tableView);
+    setTabOrder(m_setbutton, m_filterBar);
+    setTabOrder(m_filterBar, m_tableView);
     // Rows differ in height: the first clip of a trip carries the trip's heading.
     m_tableView->setUniformItemSizes(false);
     m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -184,6 +195,32 @@ PlayListViewController::PlayListViewController(QWidget* parent)
             m_waitC->setProgress(done, total);
     });
 
+    connect(m_filterBar, &RowFilterBar::filterChanged, this, [this] { showFolds(); });
+    // A card's import: its progress and Cancel above the list, its rows shown as they are stored (gathered
+    // for a moment, so that a fast import does not rebuild the list for every row).
+    m_importRefresh = new QTimer(this);
+    m_importRefresh->setSingleShot(true);
+    m_importRefresh->setInterval(kImportRefreshMs);
+    connect(m_importRefresh, &QTimer::timeout, this, &PlayListViewController::refreshImportedRows);
+    CardImport& import = CardImport::shared();
+    connect(&import, &CardImport::started, this, [this] {
+        m_importBar->setProgress(0, 0);
+        m_importBar->show();
+    });
+    connect(&import, &CardImport::progress, m_importBar, &ImportProgressBar::setProgress);
+    connect(&import, &CardImport::rowAdded, this, [this] {
+        if (!m_importRefresh->isActive())
+            m_importRefresh->start();
+    });
+    connect(&import, &CardImport::finished, this, [this] {
+        m_importRefresh->stop();
+        m_importBar->hide();
+        refreshImportedRows();
+    });
+    connect(m_importBar, &ImportProgressBar::cancelRequested, &import, &CardImport::cancel);
+    if (import.isRunning())
+        m_importBar->show();
+
     setAcceptDrops(true);
     m_tableView->setAcceptDrops(true);
     m_tableView->viewport()->setAcceptDrops(true);
@@ -232,11 +269,64 @@ void PlayListViewController::reloadPlayListData() {
 }
 
 void PlayListViewController::showFolds() {
-    // A reset of the model shows every row again; hide those of the folded trips.
+    // A reset of the model shows every row again; hide those of the folded trips and those the filter
+    // leaves out.
+    const bool filtered = m_filterBar->filter() != RowFilter::Filter::All;
+    if (filtered) {
+        for (int row = 0; row < m_model->rowCount(); ++row)
+            m_tableView->setRowHidden(row, !rowShown(row) || m_model->isFolded(row));
+        return;
+    }
     for (const PlayListTrips::Trip& trip : m_model->trips()) {
         for (std::size_t row = trip.firstRow + 1; row <= trip.lastRow; ++row)
             m_tableView->setRowHidden(static_cast<int>(row), m_model->isFolded(static_cast<int>(row)));
     }
+}
+
+bool PlayListViewController::rowShown(qint64 row) const {
+    const PlayList& list = m_model->playList();
+    return row >= 0 && static_cast<std::size_t>(row) < list.size() &&
+           RowFilter::shows(m_filterBar->filter(), list[static_cast<std::size_t>(row)]);
+}
+
+qint64 PlayListViewController::shownRowFrom(qint64 row, int step) const {
+    const qint64 count = m_model->rowCount();
+    qint64 next = row + step;
+    while (next >= 0 && next < count && !rowShown(next))
+        next += step;
+    return next;
+}
+
+void PlayListViewController::refreshImportedRows() {
+    const int scrolled = m_tableView->verticalScrollBar()->value();
+    const auto stored = MyCache::playList();
+    m_model->setPlayList(stored ? *stored : PlayList{}, m_selectIndex);
+    m_model->setSelectedRows(m_selectedRows);
+    showFolds();
+    m_tableView->verticalScrollBar()->setValue(scrolled);
+}
+
+void PlayListViewController::sortByRecordingTime() {
+    const auto stored = MyCache::playList();
+    if (!stored || stored->empty())
+        return;
+    const PlayList& list = *stored;
+    std::optional<QString> marked;
+    if (m_selectIndex >= 0 && static_cast<std::size_t>(m_selectIndex) < list.size())
+        marked = list[static_cast<std::size_t>(m_selectIndex)].path();
+    PlayList sorted = RecordingOrder::sorted(list, &RecordingOrder::fileModified);
+    const bool same =
+        std::equal(sorted.begin(), sorted.end(), list.begin(), list.end(),
+                   [](const PlayListEntry& a, const PlayListEntry& b) { return &a.body() == &b.body(); });
+    qCInfo(lcKestrun) << "文件排序";
+    if (same)
+        return; // in order already: nothing is written
+    MyCache::syncPlayList(std::move(sorted));
+    setSelectedRows({});
+    if (marked)
+        followPlayingFile(*marked); // the marker stays on its file, at its new row
+    else
+        reloadPlayListData();
 }
 
 bool PlayListViewController::toggleTripAt(const QPoint& viewportPos) {
@@ -291,23 +381,23 @@ void PlayListViewController::playCurrentItem(const QString& key) {
 }
 
 void PlayListViewController::playNext(bool next) {
+    // Through the rows the filter shows.
     const qint64 count = m_model->rowCount();
-    if (next) {
-        if (m_selectIndex >= count - 1)
-            return;
-        ++m_selectIndex;
-    } else {
-        if (m_selectIndex < 1)
-            return;
-        --m_selectIndex;
-    }
+    const qint64 row = shownRowFrom(std::clamp<qint64>(m_selectIndex, -1, count), next ? 1 : -1);
+    if (row < 0 || row >= count)
+        return;
+    m_selectIndex = row;
     selectIndexPlay(m_selectIndex);
 }
 
 void PlayListViewController::videoEnd() {
     qCInfo(lcKestrun) << "视频播放完成";
-    if (AppManager::sharedManager().playType() == 0)
-        ++m_selectIndex;
+    if (AppManager::sharedManager().playType() == 0) {
+        const qint64 next = shownRowFrom(m_selectIndex, 1);
+        if (next >= m_model->rowCount() && m_filterBar->filter() != RowFilter::Filter::All)
+            return; // no row the filter shows follows: nothing more plays
+        m_selectIndex = next;
+    }
     selectIndexPlay(m_selectIndex);
 }
 
@@ -431,7 +521,14 @@ bool PlayListViewController::addDroppedFiles(const QList<QUrl>& urls) {
     }
     if (m_fileOpen || local.isEmpty())
         return false;
-    const QList<QUrl> files = leaveOutNonFiles(local);
+    // Folders are cards: imported while the list stays usable.
+    QList<QUrl> others;
+    const QStringList folders = CardImport::foldersAmong(local, &others);
+    for (const QString& folder : folders)
+        CardImport::shared().importFolder(folder);
+    if (!folders.isEmpty() && others.isEmpty())
+        return true;
+    const QList<QUrl> files = leaveOutNonFiles(others);
     if (files.isEmpty())
         return false;
     m_fileOpen = true;

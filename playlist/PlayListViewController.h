@@ -14,7 +14,10 @@
 #include <utility>
 
 class FileCell;
+class ImportProgressBar;
 class PlayListModel;
+class RowFilterBar;
+class QTimer;
 #include "PopoverWindow.h"
 #include "WaitViewController.h"
 class QLabel;
@@ -29,6 +32,7 @@ class PlayListViewController : public QWidget, public CVModuleProtocol, public P
     Q_OBJECT
 public:
     static constexpr int kWaitDelayMs = 1500;
+    static constexpr int kImportRefreshMs = 250;
 
     explicit PlayListViewController(QWidget* parent = nullptr);
     ~PlayListViewController() override;
@@ -47,6 +51,8 @@ public:
     void removeSelectedRow() override;
     void selectAllRows() override;
     void playMarkedRow() override;
+    // Orders the whole list by recording time (RecordingOrder), stored at once; the marker stays on its file.
+    void sortByRecordingTime() override;
 
     // The selection rule: refused while files are being added; otherwise the lowest proposed row plays.
     bool proposeSelection(const QList<int>& rows);
@@ -57,7 +63,8 @@ public:
     // pipe, a device, a path that is not there) is left out and named in the window (SkippedPaths).
     void filesChosen(const QList<QUrl>& urls);
     // Adds files handed over by drag and drop through the same batch, leaving out what is not a file as
-    // filesChosen does; refused (false) while an add runs or when no file is left.
+    // filesChosen does; refused (false) while an add runs or when no file is left. A folder is imported as a
+    // card (CardImport) while the list stays usable.
     bool addDroppedFiles(const QList<QUrl>& urls);
     void removeVideoPlay();
     void customTableCellView(int row, const QString& key);
@@ -80,6 +87,10 @@ public:
     QLabel* timeText() const { return m_timeText; } // "elapsed / length" under the list
     QToolButton* deleteButton() const { return m_deleteButton; }
     QWidget* openPanel() const { return m_panel; }
+    RowFilterBar* filterBar() const { return m_filterBar; }
+    ImportProgressBar* importBar() const { return m_importBar; }
+    // Whether the row filter in force shows this row (next and previous move through these rows).
+    bool rowShown(qint64 row) const;
 
 signals:
     // The open dialog of an add is up (tests).
@@ -93,8 +104,14 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // Hides the rows of folded trips (after the model is reset or a trip is folded).
+    // Hides the rows of folded trips and those the row filter leaves out (after the model is reset, a trip
+    // is folded or the filter changes).
     void showFolds();
+    // The next row the filter shows after `row` (step +1) or before it (-1); past the list's end (or -1)
+    // when there is none.
+    qint64 shownRowFrom(qint64 row, int step) const;
+    // Shows the list as stored while a card is imported, where the user had scrolled it.
+    void refreshImportedRows();
     // Folds or unfolds the trip whose heading is at a point of the list's viewport; false when none is.
     bool toggleTripAt(const QPoint& viewportPos);
     // Adds these files through the batch (with the wait indicator when it takes a while), then plays the
@@ -109,6 +126,9 @@ private:
 
     PlayListModel* m_model = nullptr;
     FileCell* m_cell = nullptr;
+    RowFilterBar* m_filterBar = nullptr;
+    ImportProgressBar* m_importBar = nullptr;
+    QTimer* m_importRefresh = nullptr; // gathers the rows an import adds into one refresh
     QListView* m_tableView = nullptr;
     QToolButton* m_setbutton = nullptr;
     QToolButton* m_filesButton = nullptr;

@@ -74,6 +74,8 @@ public:
     virtual void selectAllRows() = 0;
     // Play pressed while no file is open: plays the marked row, else the keyboard's row, else the first.
     virtual void playMarkedRow() = 0;
+    // Orders the whole list by recording time, stored at once.
+    virtual void sortByRecordingTime() = 0;
 };
 
 // The map module (CVWebViewController).

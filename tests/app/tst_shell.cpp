@@ -20,6 +20,8 @@
 #include "PlayListViewController.h"
 #include "PlayerSetingViewController.h"
 #include "PreferenceController.h"
+#include "RowChannels.h"
+#include "RowFilterBar.h"
 #include "SettingsStore.h"
 #include "SkippedPaths.h"
 #include "StoreNoticeBar.h"
@@ -425,36 +427,45 @@ private slots:
     }
 
     void filesHandedOverAreOpened() {
-        // Files given on the command line (or by a player started later) open like chosen ones. A path that
-        // is not a file (a folder, a FIFO, one not there) is logged and left out, and the window names it
-        // as it is called, markup and all; the notice's button closes it.
+        // Files given on the command line (or by a player started later) open like chosen ones; a folder is
+        // imported as a card. A path that is neither a file nor a folder (a FIFO, one not there) is logged
+        // and left out, and the window names it as it is called, markup and all; the notice's button closes
+        // it.
         TestFiles::write(m_media, "handed over.mp4",
                          ClipWriter::bareClip(SyntheticDrive::world().messages()));
         const QString clip = m_media.filePath("handed over.mp4");
         const QString folder = m_media.filePath("q'\"<font color=red size=7>BIG");
         QVERIFY(QDir().mkpath(folder));
-        const QString fifo = m_media.filePath("fifo");
+        QVERIFY(QFile::copy(clip, folder + "/20240601_083000_F.mp4"));
+        const QString fifo = m_media.filePath("fifo<b>");
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         const QStringList handed{clip, folder, fifo, "/nonexistent/clip.mp4"};
         QSignalSpy finished(m_delegate, &AppDelegate::openFinished);
+        QSignalSpy imported(m_delegate, &AppDelegate::folderImported);
         for (const QString& path : handed)
             QTest::ignoreMessage(QtInfoMsg, qPrintable("filename " + path));
-        for (const QString& path : handed.mid(1))
+        for (const QString& path : handed.mid(2))
             QTest::ignoreMessage(QtWarningMsg, qPrintable("Not a file, not opened: " + path));
         m_delegate->openFiles(handed);
         QVERIFY(finished.wait(20000));
+        QVERIFY(imported.count() > 0 || imported.wait(20000));
         const auto list = MyCache::playList();
         QCOMPARE(list->back().path(), MyCache::fileKey(QUrl::fromLocalFile(clip)));
+        const QString carded = MyCache::fileKey(QUrl::fromLocalFile(folder + "/20240601_083000_F.mp4"));
+        const auto row = std::find_if(list->begin(), list->end(), [&carded](const PlayListEntry& entry) {
+            return entry.path() == carded;
+        });
+        QVERIFY(row != list->end());
+        QCOMPARE(RowChannels::channelOf(*row), QStringLiteral("F"));
         QCOMPARE(layout()->videoVC()->activeUrl(), std::optional<QUrl>(QUrl::fromLocalFile(clip)));
         for (const PlayListEntry& entry : *list)
-            QVERIFY(!entry.path()->contains("nonexistent") && !entry.path()->contains("BIG") &&
-                    !entry.path()->endsWith("fifo"));
+            QVERIFY(!entry.path()->contains("nonexistent") && !entry.path()->endsWith("BIG") &&
+                    !entry.path()->contains("fifo"));
 
         const QString expected =
-            SkippedPaths::noticeText({{"q'\"<font color=red size=7>BIG", folder, SkippedPaths::Kind::Folder},
-                                      {"fifo", fifo, SkippedPaths::Kind::Pipe},
+            SkippedPaths::noticeText({{"fifo<b>", fifo, SkippedPaths::Kind::Pipe},
                                       {"clip.mp4", "/nonexistent/clip.mp4", SkippedPaths::Kind::Missing}});
-        QVERIFY(expected.contains("“q'\"<font color=red size=7>BIG”"));
+        QVERIFY(expected.contains("“fifo<b>”"));
         StoreNoticeBar* bar = m_window->notices();
         QTRY_VERIFY(bar->shownTexts().contains(expected));
         QVERIFY(bar->isVisible());
@@ -559,6 +570,10 @@ private slots:
         QList<QWidget*> expected{playlist->filesButton(),
                                  playlist->deleteButton(),
                                  playlist->setbutton(),
+                                 playlist->filterBar()->button(RowFilter::Filter::All),
+                                 playlist->filterBar()->button(RowFilter::Filter::Driving),
+                                 playlist->filterBar()->button(RowFilter::Filter::Locked),
+                                 playlist->filterBar()->button(RowFilter::Filter::Parking),
                                  playlist->tableView(),
                                  video,
                                  video->timeSlider(),

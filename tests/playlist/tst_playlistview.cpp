@@ -418,13 +418,13 @@ private slots:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QSignalSpy finished(&view, &PlayListViewController::addFinished);
-        // A folder and a FIFO dropped with the clip are left out, and the window is told which.
+        // A FIFO dropped with the clip is left out, and the window is told; a folder is imported as a card
+        // (this one holds no clip).
         QTemporaryDir dropped;
         const QString folder = dropped.filePath("<h1>card");
         QVERIFY(QDir().mkpath(folder));
         const QString fifo = dropped.filePath("fifo");
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        QTest::ignoreMessage(QtWarningMsg, qPrintable("Not a file, not opened: " + folder));
         QTest::ignoreMessage(QtWarningMsg, qPrintable("Not a file, not opened: " + fifo));
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(folder), m_clips.at(3), QUrl::fromLocalFile(fifo)});
@@ -440,8 +440,7 @@ private slots:
         QCOMPARE(view.model()->rowCount(), 4);
         QCOMPARE(m_video.log.first(), QString("pause"));
         QCOMPARE(m_video.log.last(), QString("play fourth.mp4"));
-        const QString skipped = SkippedPaths::noticeText(
-            {{"<h1>card", folder, SkippedPaths::Kind::Folder}, {"fifo", fifo, SkippedPaths::Kind::Pipe}});
+        const QString skipped = SkippedPaths::noticeText({{"fifo", fifo, SkippedPaths::Kind::Pipe}});
         const QList<StoreNotices::Notice> notices = StoreNotices::shared().notices();
         QVERIFY(std::any_of(notices.cbegin(), notices.cend(),
                             [&](const StoreNotices::Notice& notice) { return notice.text == skipped; }));
