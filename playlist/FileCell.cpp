@@ -164,26 +164,32 @@ void FileCell::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
                         metrics) +
              6;
     }
-    // The cameras of the moment, and a badge for a locked or a parking clip.
-    if (const QString channels = index.data(PlayListModel::ChannelsRole).toString(); !channels.isEmpty()) {
+    const QString gps =
+        unplayable ? tr("could not be played") : index.data(PlayListModel::GpsRole).toString();
+    painter->setPen(index.data(PlayListModel::HasGpsRole).toBool() && !unplayable ? kHasGps : kNoGps);
+    painter->drawText(details, Qt::AlignRight | Qt::AlignVCenter, gps);
+    // The cameras of the moment, and a badge for a locked or a parking clip, in the room the GPS text
+    // leaves; a badge without room for its word is a dot of its colour.
+    const int room = details.right() - metrics.horizontalAdvance(gps) - 6;
+    if (const QString channels = index.data(PlayListModel::ChannelsRole).toString();
+        !channels.isEmpty() && x + metrics.horizontalAdvance(channels) <= room) {
         painter->setPen(kMuted);
         painter->drawText(QRect(x, details.top(), metrics.horizontalAdvance(channels) + 2, details.height()),
                           Qt::AlignLeft | Qt::AlignVCenter, channels);
         x += metrics.horizontalAdvance(channels) + 8;
     }
-    switch (static_cast<RowChannels::Origin>(index.data(PlayListModel::OriginRole).toInt())) {
-    case RowChannels::Origin::Locked:
-        paintBadge(painter, QPoint(x, details.center().y()), tr("Locked"), kLocked, Qt::white, metrics);
-        break;
-    case RowChannels::Origin::Parking:
-        paintBadge(painter, QPoint(x, details.center().y()), tr("Parking"), kParking, Qt::white, metrics);
-        break;
-    case RowChannels::Origin::Driving:
-        break;
+    const auto origin = static_cast<RowChannels::Origin>(index.data(PlayListModel::OriginRole).toInt());
+    if (origin != RowChannels::Origin::Driving) {
+        const QString word = origin == RowChannels::Origin::Locked ? tr("Locked") : tr("Parking");
+        const QColor fill = origin == RowChannels::Origin::Locked ? kLocked : kParking;
+        if (x + metrics.horizontalAdvance(word) + 10 <= room) {
+            paintBadge(painter, QPoint(x, details.center().y()), word, fill, Qt::white, metrics);
+        } else {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(fill);
+            painter->drawEllipse(QPoint(std::min(x, room) + 4, details.center().y()), 4, 4);
+        }
     }
-    painter->setPen(index.data(PlayListModel::HasGpsRole).toBool() && !unplayable ? kHasGps : kNoGps);
-    painter->drawText(details, Qt::AlignRight | Qt::AlignVCenter,
-                      unplayable ? tr("could not be played") : index.data(PlayListModel::GpsRole).toString());
 
     const QRect button = deleteButtonRect(r);
     painter->setPen(QPen(kMuted, 1.6));

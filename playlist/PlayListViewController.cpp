@@ -195,7 +195,11 @@ PlayListViewController::PlayListViewController(QWidget* parent)
             m_waitC->setProgress(done, total);
     });
 
-    connect(m_filterBar, &RowFilterBar::filterChanged, this, [this] { showFolds(); });
+    connect(m_filterBar, &RowFilterBar::filterChanged, this, [this] {
+        for (int row = 0; row < m_model->rowCount(); ++row) // what the last filter hid shows again
+            m_tableView->setRowHidden(row, false);
+        showFolds();
+    });
     // A card's import: its progress and Cancel above the list, its rows shown as they are stored (gathered
     // for a moment, so that a fast import does not rebuild the list for every row).
     m_importRefresh = new QTimer(this);
