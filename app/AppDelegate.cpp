@@ -180,6 +180,8 @@ void AppDelegate::buildMenus(QMenuBar* bar) {
     command(tr("Slower"), QKeySequence(Qt::Key_BracketLeft), [](PlaybackControl* v) { v->stepRate(-1); });
     command(tr("Normal Speed"), QKeySequence(Qt::Key_Backspace), [](PlaybackControl* v) { v->stepRate(0); });
     command(tr("Repeat Clip"), QKeySequence(Qt::Key_R), [](PlaybackControl* v) { v->toggleRepeat(); });
+    command(tr("Cycle Camera Layout"), QKeySequence(Qt::Key_C),
+            [](PlaybackControl* v) { v->cycleCameraLayout(); });
     playback->addSeparator();
     command(tr("Save Snapshot"), QKeySequence(Qt::CTRL | Qt::Key_S),
             [](PlaybackControl* v) { v->saveSnapshot(); });

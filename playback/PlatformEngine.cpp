@@ -273,6 +273,18 @@ double PlatformEngine::setCurrentTime(double seconds) {
     return target;
 }
 
+void PlatformEngine::seekPrecisely(double seconds) {
+    if (!m_player)
+        return;
+    const auto ms = static_cast<qint64>(std::llround(std::max(0.0, seconds) * 1000));
+    if (m_seekOnItsWay)
+        m_heldSeekMs = ms;
+    else
+        sendSeek(ms);
+    if (seconds < duration())
+        m_endSent = false;
+}
+
 void PlatformEngine::userChangeVolume(double volume) {
     m_volume = static_cast<float>(volume);
     if (m_audio)

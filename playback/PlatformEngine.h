@@ -33,6 +33,7 @@ public:
     double duration() const override;
     double currentTime() const override;
     double setCurrentTime(double seconds) override;
+    void seekPrecisely(double seconds) override; // to the millisecond
     void userChangeVolume(double volume) override;
     void setVolume(double volume) override;
     float volume() const { return m_volume; } // 0 to 1

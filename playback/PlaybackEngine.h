@@ -38,6 +38,8 @@ public:
     virtual double currentTime() const = 0;
     // Seeks by the engine's rule (whole seconds); returns the position the engine lands on.
     virtual double setCurrentTime(double seconds) = 0;
+    // Seeks as near `seconds` as the engine can (a companion picture kept in step); by default as above.
+    virtual void seekPrecisely(double seconds) { setCurrentTime(seconds); }
     // A change of the volume slider, 0 to 1, by the engine's rule.
     virtual void userChangeVolume(double volume) = 0;
     // Sets the volume at once (0 to 1), as the volume keys do.

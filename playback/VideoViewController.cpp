@@ -3,6 +3,8 @@
 
 #include "AppManager.h"
 #include "AppResources.h"
+#include "ChannelArea.h"
+#include "CompanionPlayers.h"
 #include "DrivingEventStyle.h"
 #include "EventNavigator.h"
 #include "FrameSnapshot.h"
@@ -17,6 +19,7 @@
 #include "PlainMessageBox.h"
 #include "PlatformEngine.h"
 #include "PlatformVideoSurface.h"
+#include "RowChannels.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
 #include "SnapshotCaption.h"
@@ -36,7 +39,6 @@
 #include <QMessageBox>
 #include <QScopedValueRollback>
 #include <QScreen>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtDebug>
@@ -72,13 +74,24 @@ VideoViewController::VideoViewController(QWidget* parent)
 
     m_session = new PlaybackSession(this); // first: its engines go before the pictures they draw in
     connectSession();
+    // Before the picture area too: the companions' engines release their surfaces first.
+    m_companions = new CompanionPlayers({[this]() -> std::optional<double> {
+                                             if (!m_session->hasFile())
+                                                 return std::nullopt;
+                                             if (isTSvideo())
+                                                 return currentTime();
+                                             const qint64 us = platformEngine()->surface()->frameTime();
+                                             return us < 0 ? std::nullopt : std::optional<double>(us / 1e6);
+                                         },
+                                         [this] {
+                                             return m_session->hasFile() && engine()->isPlaying();
+                                         }},
+                                        this);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    m_containerView = new QWidget(this);
-    auto* stack = new QStackedLayout(m_containerView);
-    stack->setStackingMode(QStackedLayout::StackAll);
+    m_containerView = new ChannelArea(this);
     m_noticeLabel = new QLabel(this);
     m_noticeLabel->setObjectName("videoNotice");
     m_noticeLabel->setWordWrap(true);
@@ -98,12 +111,13 @@ VideoViewController::VideoViewController(QWidget* parent)
     m_logoImage = new QLabel(m_containerView);
     m_logoImage->setAlignment(Qt::AlignCenter);
     m_logoImage->setPixmap(AppResources::picture("kestrun-player", QSize(96, 96), devicePixelRatioF()));
-    stack->addWidget(m_logoImage);
+    m_containerView->addMainLayer(m_logoImage);
     for (PlaybackEngine* engine :
          {static_cast<PlaybackEngine*>(platformEngine()), static_cast<PlaybackEngine*>(vlcEngine())}) {
-        stack->addWidget(engine->videoSurface());
+        m_containerView->addMainLayer(engine->videoSurface());
         engine->videoSurface()->hide();
     }
+    m_containerView->setMode(storedCameraLayout());
     root->addWidget(m_containerView, 1);
     buildTransportBar();
     root->addWidget(m_controlView);
@@ -186,12 +200,16 @@ void VideoViewController::connectSession() {
         showTime(t);
     });
     connect(m_session, &PlaybackSession::jumped, this, [this](double landed, double asked) {
+        m_companions->mainJumped(landed);
         reportTime(landed);
         showTime(landed);
         m_currentTimeField->setText(timeText(asked));
     });
     connect(m_session, &PlaybackSession::ended, this, &VideoViewController::reportEnd);
-    connect(m_session, &PlaybackSession::playingChanged, this, &VideoViewController::setPlayPicture);
+    connect(m_session, &PlaybackSession::playingChanged, this, [this](bool playing) {
+        setPlayPicture(playing);
+        m_companions->mainPlayingChanged(playing);
+    });
 }
 
 PlaybackEngine* VideoViewController::engine() const {
@@ -252,7 +270,46 @@ void VideoViewController::initAssetData(const QUrl& url) {
     m_incidents->clearPoints();
     m_timeSlider->setInOut(std::nullopt, std::nullopt);
     m_openedByList = m_listAdvancing;
-    m_session->open(url, m_session->rate(), std::exchange(m_nextStart, std::nullopt));
+    if (m_session->open(url, m_session->rate(), std::exchange(m_nextStart, std::nullopt)))
+        openCompanions(key);
+}
+
+// The other cameras of the row's moment play beside the main picture.
+void VideoViewController::openCompanions(const QString& key) {
+    QList<QUrl> files;
+    if (const auto list = MyCache::playList()) {
+        for (const PlayListEntry& entry : *list) {
+            if (entry.path() == key) {
+                for (const RowChannels::Companion& companion : RowChannels::companionsOf(entry))
+                    files << QUrl(companion.key);
+                break;
+            }
+        }
+    }
+    m_companions->open(files, m_session->rate());
+    m_containerView->setCompanions(m_companions->surfaces());
+}
+
+ChannelLayout::Mode VideoViewController::storedCameraLayout() {
+    const QString stored = SettingsStore::shared().value(SettingsKeys::kCameraLayout).toString();
+    if (stored == QLatin1String("side"))
+        return ChannelLayout::Mode::SideBySide;
+    if (stored == QLatin1String("hidden"))
+        return ChannelLayout::Mode::Hidden;
+    return ChannelLayout::Mode::PictureInPicture;
+}
+
+void VideoViewController::cycleCameraLayout() {
+    const ChannelLayout::Mode mode = ChannelLayout::next(m_containerView->mode());
+    m_containerView->setMode(mode);
+    const char* names[] = {"pip", "side", "hidden"};
+    SettingsStore::shared().setValue(SettingsKeys::kCameraLayout, QString::fromLatin1(names[int(mode)]));
+    if (m_containerView->companionCount() == 0)
+        showNotice(tr("This clip has no other camera."));
+    else
+        showNotice(mode == ChannelLayout::Mode::PictureInPicture ? tr("Cameras: picture in picture")
+                   : mode == ChannelLayout::Mode::SideBySide     ? tr("Cameras: side by side")
+                                                                 : tr("Cameras: main picture only"));
 }
 
 void VideoViewController::engineStarted(double seconds) {
@@ -483,6 +540,8 @@ void VideoViewController::openFilePause() {
 }
 
 void VideoViewController::close() {
+    m_companions->close();
+    m_containerView->setCompanions({});
     // Both engines, whatever state the last file left them in (an engine that failed is still reset).
     if (m_session->close()) {
         m_currentTimeField->setText(timeText(0));
@@ -614,6 +673,7 @@ void VideoViewController::playSpeedChange() {
 void VideoViewController::applyRate(double rate) {
     m_controlView->showRate(rate);
     m_session->setRate(rate);
+    m_companions->setRate(rate);
     SpeedPlayerViewController::storeChoice(SpeedPlayerViewController::tagForRate(rate));
 }
 

@@ -2,6 +2,7 @@
 
 #include "AppLinks.h"
 #include "CVModuleProtocol.h"
+#include "ChannelLayout.h"
 #include "PlaybackSession.h"
 #include "TransportBar.h"
 
@@ -11,6 +12,8 @@
 
 #include <optional>
 
+class ChannelArea;
+class CompanionPlayers;
 class HelpSettingsPanels;
 class IncidentController;
 class MyCustomSlider;
@@ -82,6 +85,9 @@ public:
     void toggleMute() override;
     void stepRate(int direction) override;
     void toggleRepeat() override;
+    void cycleCameraLayout() override;
+    ChannelArea* channelArea() const { return m_containerView; }
+    CompanionPlayers* companions() const { return m_companions; }
     static constexpr double kUnmuteVolume = 0.5; // M on a volume that was never set
     void saveSnapshot() override;
     void jumpToEvent(bool next) override;
@@ -154,6 +160,8 @@ protected:
 private:
     void buildTransportBar();
     void connectSession();
+    void openCompanions(const QString& key);
+    static ChannelLayout::Mode storedCameraLayout();
     void placeNotice();
     // The driving events of the file that plays, marked on the seek bar.
     void showEventMarks();
@@ -197,7 +205,8 @@ private:
     bool m_playingBeforeDrag = false;
     QTimer m_dragSeek;
 
-    QWidget* m_containerView = nullptr;
+    ChannelArea* m_containerView = nullptr;
+    CompanionPlayers* m_companions = nullptr;
     QLabel* m_logoImage = nullptr;
     TransportBar* m_controlView = nullptr;
     MyCustomSlider* m_timeSlider = nullptr;

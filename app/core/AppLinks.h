@@ -54,6 +54,8 @@ public:
     virtual void toggleMute() {}
     virtual void stepRate(int /*direction*/) {}
     virtual void toggleRepeat() {}
+    // The other cameras of the moment: picture in picture, side by side, hidden, in turn.
+    virtual void cycleCameraLayout() {}
     // The playback menu's commands, so that their keys also work in the video's own full-screen window.
     virtual void addPlaybackActions(const QList<QAction*>& actions) = 0;
 };

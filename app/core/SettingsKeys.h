@@ -25,5 +25,7 @@ inline constexpr const char* kWindowSplitters = "windowSplitters"; // list of te
 // The playing row's place at quit: the second it had reached, put back (paused) at the next start.
 inline constexpr const char* kPlayingSeconds = "playingSeconds"; // real; with "playingKey"
 inline constexpr const char* kPlayingKey = "playingKey";         // the row's file key
-inline constexpr const char* kExportFolder = "exportFolder"; // text: the folder Export Track used last
+inline constexpr const char* kExportFolder = "exportFolder";     // text: the folder Export Track used last
+// How the other cameras of a moment show: "pip" (picture in picture), "side" (side by side), "hidden".
+inline constexpr const char* kCameraLayout = "cameraLayout";
 } // namespace SettingsKeys
