@@ -1,12 +1,14 @@
 // Opening a whole memory card, as a figure (no thresholds): a card of 1,500 moments × 2 cameras (3,000
 // tiny files: a front clip with 60 GPS records made by the clip writer, a rear clip without GPS, each moment
 // a minute after the one before) imported into an empty list until every row is stored on disk, in
-// recording-time order; then the same card imported again (nothing new). Prints both times.
+// recording-time order; then the same card imported again (nothing new); then, after a card of the month
+// before is opened, Sort by Recording Time over both. Prints the times.
 //   bench_card_import [MOMENTS]
 #include "CardImport.h"
 #include "ClipWriter.h"
 #include "MyCache.h"
 #include "PlayListStore.h"
+#include "RecordingOrder.h"
 #include "RowChannels.h"
 #include "SyntheticDrive.h"
 
@@ -24,9 +26,9 @@ namespace {
 constexpr int kMoments = 1500;
 constexpr int kFlushTimeoutMs = 60000;
 
-// The card: DCIM/20240601_HHMMSS_F.MP4 (GPS) and _R.MP4 (no GPS) per moment; the rear files are copies
-// of one clip.
-bool makeCard(const QString& root, int moments) {
+// The card: DCIM/2024MMDD_HHMMSS_F.MP4 (GPS) and _R.MP4 (no GPS) per moment in `month`; the rear files are
+// copies of one clip.
+bool makeCard(const QString& root, int moments, int month) {
     if (!QDir().mkpath(root + "/DCIM"))
         return false;
     const QString rear = root + "/rear.bin";
@@ -38,10 +40,12 @@ bool makeCard(const QString& root, int moments) {
         drive.seconds = 60;
         const int minutes = 8 * 60 + 30 + m; // the camera's clock (local, UTC+8) from 08:30 on
         const int utc = minutes - 8 * 60;    // its GPS records
+        drive.month = static_cast<std::uint32_t>(month);
         drive.day = 1 + static_cast<std::uint32_t>(utc / (24 * 60));
         drive.hour = static_cast<std::uint32_t>((utc / 60) % 24);
         drive.minute = static_cast<std::uint32_t>(utc % 60);
-        const QString stamp = QString("202406%1_%2%3%4")
+        const QString stamp = QString("2024%1%2_%3%4%5")
+                                  .arg(month, 2, 10, QChar('0'))
                                   .arg((minutes / (24 * 60)) + 1, 2, 10, QChar('0'))
                                   .arg((minutes / 60) % 24, 2, 10, QChar('0'))
                                   .arg(minutes % 60, 2, 10, QChar('0'))
@@ -79,7 +83,7 @@ int main(int argc, char** argv) {
     const QString card = media.filePath("card");
     QElapsedTimer made;
     made.start();
-    if (!makeCard(card, moments)) {
+    if (!makeCard(card, moments, 6)) {
         std::fprintf(stderr, "could not make the card\n");
         return 1;
     }
@@ -97,5 +101,19 @@ int main(int argc, char** argv) {
                 rows, listed, paired ? "each F · R" : "NOT each F · R");
     const qint64 second = importCard(card, &rows);
     std::printf("second import: %lld ms, %d rows added\n", static_cast<long long>(second), rows);
+
+    // A card of the month before, opened after: Sort by Recording Time puts its rows first.
+    const QString earlier = media.filePath("earlier");
+    if (!makeCard(earlier, moments, 5))
+        return 1;
+    importCard(earlier, &rows);
+    QElapsedTimer sorting;
+    sorting.start();
+    const auto unsorted = MyCache::playList();
+    MyCache::syncPlayList(RecordingOrder::sorted(*unsorted, &RecordingOrder::fileModified));
+    const qint64 sorted = sorting.elapsed();
+    PlayListStore::shared().flush(kFlushTimeoutMs);
+    std::printf("sort of %zu rows: %lld ms to the list in order, %lld ms until stored\n", unsorted->size(),
+                static_cast<long long>(sorted), static_cast<long long>(sorting.elapsed()));
     return 0;
 }

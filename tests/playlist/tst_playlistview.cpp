@@ -8,6 +8,7 @@
 #include "DrivingEventSettings.h"
 #include "FileCell.h"
 #include "GifView.h"
+#include "ImportProgressBar.h"
 #include "InterfaceLanguage.h"
 #include "MyCache.h"
 #include "NotificationCenter.h"
@@ -410,6 +411,21 @@ private slots:
                           Qt::LeftButton);
         QTRY_VERIFY(!view.fileOpen());
         QCOMPARE(m_video.log, QStringList{"pause"});
+    }
+
+    void importCountText_data() {
+        // The import's "312 of 1,480": thousands set off by commas whatever the locale.
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << qint64(0) << "0";
+        QTest::newRow("hundreds") << qint64(312) << "312";
+        QTest::newRow("thousands") << qint64(1480) << "1,480";
+        QTest::newRow("millions") << qint64(1234567) << "1,234,567";
+    }
+    void importCountText() {
+        QFETCH(qint64, count);
+        QFETCH(QString, text);
+        QCOMPARE(ImportProgressBar::countText(count), text);
     }
 
     void dropAddsThroughTheBatch() {
