@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -156,6 +157,79 @@ bool TrackAppender::append(const std::string& path, std::span<const ClipWriter::
     if (!writeFully(fd.get(), at, *tail) ||
         ::ftruncate(fd.get(), static_cast<off_t>(at + tail->size())) != 0 || ::fsync(fd.get()) != 0 ||
         !fd.close())
+        return fail(error, errorNumber, std::strerror(errno), errno);
+    return true;
+}
+
+bool TrackAppender::appendIndex(const std::string& path, std::span<const std::uint32_t> recordOffsets,
+                                std::string* error, int* errorNumber) {
+    Descriptor fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    if (fd.get() < 0)
+        return fail(error, errorNumber, std::string("cannot open the new file: ") + std::strerror(errno),
+                    errno);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return fail(error, errorNumber, "the new file is not a regular file", 0);
+    const auto fileSize = static_cast<std::uint64_t>(info.st_size);
+
+    const auto found = findMoov(fd.get(), fileSize);
+    const ClipWriter::Bytes index = ClipWriter::gpsIndexBox(recordOffsets);
+    if (!found || !found->second || found->first.headerSize != kBoxHeader ||
+        found->first.size + index.size() > VideoGpsTool::kMaxMoovPayload)
+        return fail(error, errorNumber, "the new file has no movie box the index can be added to", 0);
+    const Box& moov = found->first;
+
+    // The movie box stays where it is and grows by the index: only its size field changes.
+    const auto grown = static_cast<std::uint32_t>(moov.size + index.size());
+    const std::array size{std::byte(grown >> 24), std::byte(grown >> 16), std::byte(grown >> 8),
+                          std::byte(grown)};
+    if (!writeFully(fd.get(), moov.offset + moov.size, index) || !writeFully(fd.get(), moov.offset, size) ||
+        ::fsync(fd.get()) != 0 || !fd.close())
+        return fail(error, errorNumber, std::strerror(errno), errno);
+    return true;
+}
+
+bool TrackAppender::fillRoom(const std::string& path, std::uint64_t roomAt, std::uint64_t roomSize,
+                             std::span<const ClipWriter::RecordBytes> records,
+                             std::vector<std::uint32_t>* offsets, std::string* error, int* errorNumber) {
+    using namespace ByteOrder;
+    if (roomSize < kBoxHeader || (roomSize - kBoxHeader) / ClipWriter::kRecordSize < records.size() ||
+        roomAt < kLargeBoxHeader || roomAt + roomSize > std::numeric_limits<std::uint32_t>::max())
+        return fail(error, errorNumber, "the records do not fit the room kept for them", 0);
+    Descriptor fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    if (fd.get() < 0)
+        return fail(error, errorNumber, std::string("cannot open the new file: ") + std::strerror(errno),
+                    errno);
+
+    // The "mdat" header in front of the room: 32-bit size and type, or size 1, type and a 64-bit size.
+    std::array<std::byte, kLargeBoxHeader> before{};
+    if (!readFully(fd.get(), roomAt - kLargeBoxHeader, before))
+        return fail(error, errorNumber, "cannot read the new file's media header", errno);
+    const auto shortHeader = std::span(before).subspan(kBoxHeader);
+    std::span<const std::byte> header;
+    if (readBigEndian32(std::span(before).subspan(4)) == fourCC("mdat") && readBigEndian32(before) == 1)
+        header = before;
+    else if (readBigEndian32(shortHeader.subspan(4)) == fourCC("mdat") && readBigEndian32(shortHeader) > 1)
+        header = shortHeader;
+    else
+        return fail(error, errorNumber, "the new file's media header is not in front of the room", 0);
+    const std::uint64_t at = roomAt - header.size();
+
+    std::vector<std::byte> bytes(static_cast<std::size_t>(roomSize + header.size()));
+    const auto size = static_cast<std::uint32_t>(roomSize);
+    bytes[0] = std::byte(size >> 24);
+    bytes[1] = std::byte(size >> 16);
+    bytes[2] = std::byte(size >> 8);
+    bytes[3] = std::byte(size);
+    std::memcpy(bytes.data() + 4, "free", 4);
+    offsets->clear();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::size_t offset = kBoxHeader + i * ClipWriter::kRecordSize;
+        std::memcpy(bytes.data() + offset, records[i].data(), ClipWriter::kRecordSize);
+        offsets->push_back(static_cast<std::uint32_t>(at + offset));
+    }
+    std::memcpy(bytes.data() + roomSize, header.data(), header.size());
+    if (!writeFully(fd.get(), at, bytes) || !fd.close())
         return fail(error, errorNumber, std::strerror(errno), errno);
     return true;
 }

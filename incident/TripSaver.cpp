@@ -38,6 +38,11 @@ constexpr const char* kNotMp4 = "only MP4 clips can be saved as one trip";
 
 // Progress is reported in steps of at least this much.
 constexpr double kProgressStep = 0.01;
+// Records reserved beyond the seconds the parts are expected to last: their lengths are known only once
+// copied (frames kept past an out point, rounding where clips meet).
+constexpr std::size_t kSpareRecords = 16;
+// At most this many records are reserved (a day); a longer trip's track goes behind the media.
+constexpr std::size_t kMaxReservedRecords = 24 * 3600;
 // Seconds closer than this are the same second (times rounded between time bases).
 constexpr double kSecondTolerance = 1e-6;
 
@@ -190,6 +195,9 @@ private:
                number(static_cast<std::int64_t>(m_request.clips.size())) + "): " + text;
     }
     bool openOutput(const std::string& path, std::string* error);
+    void reserveRecords(double seconds);
+    bool writeTrack(const std::string& path, std::span<const ClipWriter::RecordBytes> track,
+                    std::string* error);
     std::vector<ClipWriter::RecordBytes> records(std::size_t seconds) const;
     void report(double fraction);
     bool cancelled() const { return m_cancel && m_cancel->isCancelled(); }
@@ -201,6 +209,8 @@ private:
     std::vector<std::unique_ptr<TripClip>> m_clips;
     const AVOutputFormat* m_format = nullptr;
     MediaOutput m_output;
+    std::uint64_t m_roomAt = 0;   // where the room for the track's records starts in the new file
+    std::uint64_t m_roomSize = 0; // its bytes; 0 without a room
     double m_reported = -1;
 };
 
@@ -231,6 +241,50 @@ bool Saver::openOutput(const std::string& path, std::string* error) {
         return false;
     }
     return true;
+}
+
+// Room for the track's records at the front of the media, where no packet is: an index entry holds a 32-bit
+// offset, so records behind 4 GiB of a long trip's media could not be indexed. Only when a clip has records
+// at all.
+void Saver::reserveRecords(double seconds) {
+    const bool anyTrack = std::any_of(m_clips.begin(), m_clips.end(), [](const auto& clip) {
+        return !GpsRecordReader::read(*clip->records, 0, 1).empty();
+    });
+    if (!anyTrack)
+        return;
+    const std::size_t records =
+        std::min(kMaxReservedRecords, static_cast<std::size_t>(std::ceil(std::max(0.0, seconds))) +
+                                          kSpareRecords + m_clips.size());
+    m_roomAt = static_cast<std::uint64_t>(avio_tell(m_output->pb));
+    m_roomSize = 8 + records * ClipWriter::kRecordSize;
+    const ClipWriter::RecordBytes empty{};
+    avio_write(m_output->pb, reinterpret_cast<const unsigned char*>(empty.data()), 8);
+    for (std::size_t i = 0; i < records; ++i)
+        avio_write(m_output->pb, reinterpret_cast<const unsigned char*>(empty.data()),
+                   static_cast<int>(empty.size()));
+}
+
+// Puts the track into the closed new file: the records into their room and an index of them into the movie
+// box; when they do not fit there, behind the media with their index. The room becomes a box of its own
+// either way.
+bool Saver::writeTrack(const std::string& path, std::span<const ClipWriter::RecordBytes> track,
+                       std::string* error) {
+    int errorNumber = 0;
+    bool written = true;
+    if (m_roomSize > 0) {
+        const bool fits = track.size() <= (m_roomSize - 8) / ClipWriter::kRecordSize;
+        std::vector<std::uint32_t> offsets;
+        written = TrackAppender::fillRoom(path, m_roomAt, m_roomSize,
+                                          fits ? track : std::span<const ClipWriter::RecordBytes>(), &offsets,
+                                          error, &errorNumber) &&
+                  (track.empty() || (fits ? TrackAppender::appendIndex(path, offsets, error, &errorNumber)
+                                          : TrackAppender::append(path, track, error, &errorNumber)));
+    } else if (!track.empty()) {
+        written = TrackAppender::append(path, track, error, &errorNumber);
+    }
+    if (!written)
+        *error = errorNumber != 0 ? forErrno(errorNumber) : kTrackFailed;
+    return written;
 }
 
 void Saver::report(double fraction) {
@@ -378,6 +432,7 @@ TripResult Saver::run() {
         return failed(forErrno(part.errorNumber()));
     if (!openOutput(part.path(), &error))
         return failed(error);
+    reserveRecords(total / AV_TIME_BASE);
     std::vector<std::int64_t> lastDts(m_output->nb_streams, std::numeric_limits<std::int64_t>::min());
     std::int64_t offset = 0; // where the next part starts in the new file, AV_TIME_BASE units
     std::int64_t end = 0;
@@ -421,15 +476,14 @@ TripResult Saver::run() {
     const double videoSeconds = static_cast<double>(offset) / AV_TIME_BASE;
     const auto seconds = static_cast<std::size_t>(std::max(0.0, std::ceil(videoSeconds - kSecondTolerance)));
     const auto track = records(seconds);
-    if (!track.empty()) {
-        int errorNumber = 0;
-        if (!TrackAppender::append(part.path(), track, &error, &errorNumber))
-            return failed(errorNumber != 0 ? forErrno(errorNumber) : kTrackFailed);
-        result.gpsSeconds = track.size();
-        result.telemetryKept = true;
-    } else if (const int synced = part.sync(); synced != 0) {
-        // Appending the track flushed the file already; without one it is flushed before it takes its name.
-        return failed(forErrno(synced));
+    if (!writeTrack(part.path(), track, &error))
+        return failed(error);
+    result.gpsSeconds = track.size();
+    result.telemetryKept = !track.empty();
+    // Adding the track flushed the file already; without one it is flushed before it takes its name.
+    if (!result.telemetryKept) {
+        if (const int synced = part.sync(); synced != 0)
+            return failed(forErrno(synced));
     }
     // The rename is the save's last step: a cancel before it wins, one after it is too late.
     int renamed = 0;

@@ -19,6 +19,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QTest>
+#include <QtEndian>
 
 #include <cmath>
 #include <functional>
@@ -81,6 +82,45 @@ int clockOf(const ClipWriter::RecordBytes& record) {
     const auto message = HDGPSMessage::fromBytes(
         std::span(record).subspan<ClipWriter::kRecordHeaderSize, HDGPSMessage::kSize>());
     return static_cast<int>(message.hour * 3600 + message.minute * 60 + message.second);
+}
+
+struct Box {
+    qint64 offset = 0;
+    qint64 size = 0;
+    QByteArray type;
+};
+
+// The file's top-level boxes; empty when they do not add up to the file.
+QList<Box> topLevelBoxes(const QByteArray& bytes) {
+    QList<Box> boxes;
+    qint64 at = 0;
+    while (at + 8 <= bytes.size()) {
+        Box box{at, qFromBigEndian<quint32>(bytes.constData() + at), bytes.mid(at + 4, 4)};
+        if (box.size == 1 && at + 16 <= bytes.size())
+            box.size = static_cast<qint64>(qFromBigEndian<quint64>(bytes.constData() + at + 8));
+        if (box.size < 8 || at + box.size > bytes.size())
+            return {};
+        boxes << box;
+        at += box.size;
+    }
+    return at == bytes.size() ? boxes : QList<Box>{};
+}
+
+// The record offsets of the "gps " index among the children of `moov`.
+QList<quint32> indexedOffsets(const QByteArray& bytes, const Box& moov) {
+    QList<quint32> offsets;
+    for (qint64 at = moov.offset + 8; at + 8 <= moov.offset + moov.size;) {
+        const auto size = static_cast<qint64>(qFromBigEndian<quint32>(bytes.constData() + at));
+        if (size < 8)
+            break;
+        if (bytes.mid(at + 4, 4) == "gps ") {
+            const quint32 count = qFromBigEndian<quint32>(bytes.constData() + at + 12);
+            for (quint32 i = 0; i < count; ++i)
+                offsets << qFromBigEndian<quint32>(bytes.constData() + at + 16 + 8 * i);
+        }
+        at += size;
+    }
+    return offsets;
 }
 
 // Runs `work` in a child process and returns what it wrote to the pipe; "skip: ..." when the child could not
@@ -283,6 +323,22 @@ void TestTripSaver::savesTrip() {
         if (n > 0)
             QCOMPARE(clockOf(saved[n]), clockOf(saved[n - 1]) + 1); // the drive's seconds, none left out
     }
+    // The records lie in front of the media, in a box of their own, so that a trip of more than 4 GiB can
+    // index them too; the file's boxes add up.
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QList<Box> boxes = topLevelBoxes(bytes);
+    QVERIFY(!boxes.isEmpty());
+    QCOMPARE(boxes.back().type, QByteArray("moov"));
+    const auto mdat = std::find_if(boxes.begin(), boxes.end(), [](const Box& b) { return b.type == "mdat"; });
+    QVERIFY(mdat != boxes.end());
+    const QList<quint32> offsets = indexedOffsets(bytes, boxes.back());
+    QCOMPARE(offsets.size(), records.size());
+    for (const quint32 offset : offsets)
+        QVERIFY2(qint64(offset + ClipWriter::kRecordSize) <= mdat->offset,
+                 qPrintable(QString::number(offset)));
+
     const std::vector<TrackSample> samples = extract(target);
     QCOMPARE(samples.size(), std::size_t(records.size()));
     for (qsizetype n = 0; n < records.size(); ++n)
