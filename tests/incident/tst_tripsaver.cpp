@@ -24,7 +24,9 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <sched.h>
 #include <span>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -164,6 +166,7 @@ private slots:
     void refusesBadRequests_data();
     void refusesBadRequests();
     void unwritableFolderLeavesNothing();
+    void fullDiskLeavesNothing();
     void cancelLeavesNothing();
 
 private:
@@ -512,6 +515,27 @@ void TestTripSaver::unwritableFolderLeavesNothing() {
     if (answer.startsWith("skip"))
         QSKIP(answer.constData());
     QCOMPARE(answer, QByteArray("failed|the folder cannot be written to"));
+    expectNothingAt(target);
+}
+
+void TestTripSaver::fullDiskLeavesNothing() {
+    // A 64 KiB tmpfs, mounted in a mount namespace of the child's own: the trip (about 100 KB) does not fit.
+    const QString folder = path("small-disk");
+    QVERIFY(QDir().mkpath(folder));
+    const QString target = folder + "/trip.mp4";
+    const QByteArray answer = inChild([&]() -> QByteArray {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("kestrun-small", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") != 0)
+            return "skip: cannot mount a small disk here";
+        const TripResult result = TripSaver::save({clips({0, 1, 2}), target.toStdString()});
+        const bool left = !QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty();
+        return QByteArray(result.ok ? "ok" : "failed") + "|" + QByteArray::fromStdString(result.error) +
+               (left ? "|left a file" : "");
+    });
+    if (answer.startsWith("skip"))
+        QSKIP(answer.constData());
+    QCOMPARE(answer, QByteArray("failed|the disk is full"));
     expectNothingAt(target);
 }
 
