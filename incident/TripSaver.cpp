@@ -70,13 +70,14 @@ std::string number(std::int64_t value) {
     return NumberText::formatInteger(value);
 }
 
-// The streams of a clip that go into the new file: its video and sound, in the clip's order, that `format`
-// can hold.
+// The streams of a clip that go into the new file: its video and sound (not a cover picture), in the clip's
+// order, that `format` can hold.
 std::vector<int> copiedStreams(const AVFormatContext& input, const AVOutputFormat& format) {
     std::vector<int> streams;
     for (unsigned i = 0; i < input.nb_streams; ++i) {
         const AVCodecParameters& codec = *input.streams[i]->codecpar;
         if ((codec.codec_type == AVMEDIA_TYPE_VIDEO || codec.codec_type == AVMEDIA_TYPE_AUDIO) &&
+            !(input.streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC) &&
             codec.codec_id != AV_CODEC_ID_NONE &&
             avformat_query_codec(&format, codec.codec_id, FF_COMPLIANCE_NORMAL) != 0)
             streams.push_back(static_cast<int>(i));

@@ -3,6 +3,7 @@
 #include "ClipWriter.h"
 #include "GpsRecordReader.h"
 #include "HDGPSMessage.h"
+#include "NumberText.h"
 #include "SaveCancel.h"
 #include "SyntheticDrive.h"
 #include "TestFiles.h"
@@ -38,7 +39,10 @@ constexpr double kFrame = 0.1; // 10 frames a second, a key frame a second
 // point.
 constexpr double kSoundFrame = 1024.0 / 48000;
 constexpr double kEnd = std::numeric_limits<double>::infinity();
-const QList<int> kSeconds{2, 3, 2}; // the trip's three clips
+// The clips: a trip of three (one drive), then a trip of two clips that do not end on a whole second (another
+// drive).
+const QList<double> kSeconds{2, 3, 2, 2.5, 2.5};
+constexpr int kSecondDrive = 3;
 
 std::vector<TrackSample> extract(const QString& path) {
     VideoGpsTool tool;
@@ -172,7 +176,7 @@ private slots:
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
     // ffmpeg's H.264 clip of `seconds` seconds, 10 frames and a key frame a second, with `extra` options.
-    QString makeRaw(const QString& name, int seconds, const QStringList& extra = {},
+    QString makeRaw(const QString& name, double seconds, const QStringList& extra = {},
                     const QString& size = "320x180", bool sound = true);
     // The same with the drive's records under a "gps " index.
     QString withTrack(const QString& raw, const QString& name, const SyntheticDrive& drive);
@@ -198,13 +202,14 @@ private:
     QList<QByteArray> m_sums;
 };
 
-QString TestTripSaver::makeRaw(const QString& name, int seconds, const QStringList& extra,
+QString TestTripSaver::makeRaw(const QString& name, double seconds, const QStringList& extra,
                                const QString& size, bool sound) {
+    const QString secondsText = QString::fromStdString(NumberText::formatShortest(seconds));
     QStringList arguments{"-f", "lavfi", "-i",
-                          QString("testsrc=size=%1:rate=10:duration=%2").arg(size).arg(seconds)};
+                          QString("testsrc=size=%1:rate=10:duration=%2").arg(size, secondsText)};
     if (sound)
-        arguments +=
-            {"-f", "lavfi", "-i", QString("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds)};
+        arguments += {"-f", "lavfi", "-i",
+                      QString("sine=frequency=440:sample_rate=48000:duration=%1").arg(secondsText)};
     arguments += {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "10"};
     if (sound)
         arguments += {"-c:a", "aac", "-shortest"};
@@ -230,13 +235,16 @@ void TestTripSaver::initTestCase() {
     QVERIFY(m_dir.isValid());
     SyntheticDrive drive = SyntheticDrive::china();
     for (int i = 0; i < kSeconds.size(); ++i) {
-        drive.seconds = kSeconds[i];
+        if (i == kSecondDrive)
+            drive = SyntheticDrive::world();
+        // A record for every second the clip has begun.
+        drive.seconds = static_cast<int>(std::ceil(kSeconds[i]));
         m_drives.push_back(drive);
         const QString raw = makeRaw(QString("raw%1.mp4").arg(i), kSeconds[i]);
         QVERIFY(QFileInfo::exists(raw));
         const QString clip = withTrack(raw, QString("clip%1.mp4").arg(i), drive);
         QVERIFY(!clip.isEmpty());
-        QCOMPARE(extract(clip).size(), std::size_t(kSeconds[i]));
+        QCOMPARE(extract(clip).size(), std::size_t(drive.seconds));
         m_raw << raw;
         m_clips << clip;
         m_sums << checksum(clip);
@@ -263,6 +271,10 @@ void TestTripSaver::savesTrip_data() {
     QTest::newRow("out point past the last clip's end")
         << QList<int>{1, 2} << 0.0 << 99.0 << 0.0 << 5.0
         << QList<QPoint>{{1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}};
+    // The second clip starts at 2.5 s of the file: second 2 shows the first clip's last record, second 3 the
+    // second clip's first (its second 0.5), and the second clip's last record has no second of its own.
+    QTest::newRow("clips that end inside a second") << QList<int>{3, 4} << 0.0 << kEnd << 0.0 << 5.0
+                                                    << QList<QPoint>{{3, 0}, {3, 1}, {3, 2}, {4, 0}, {4, 1}};
     QTest::newRow("one clip") << QList<int>{1} << 1.0 << 2.0 << 1.0 << 1.0 << QList<QPoint>{{1, 1}};
 }
 
@@ -458,7 +470,7 @@ void TestTripSaver::refusesBadRequests_data() {
     QVERIFY2(TestFiles::runFfmpeg({"-i", m_raw[0], "-c", "copy", "-f", "mpegts", path("clip.ts")}, &error),
              qPrintable(error));
     const QString out = path("refused.mp4");
-    const QStringList trip = m_clips;
+    const QStringList trip = m_clips.mid(0, 3);
     QTest::newRow("no clips") << QStringList{} << out << 0.0 << kEnd << -1 << "the trip has no clips";
     QTest::newRow("no target") << trip << QString() << 0.0 << kEnd << -1 << "no file to save to was given";
     QTest::newRow("over a clip") << trip << m_clips[1] << 0.0 << kEnd << 1
