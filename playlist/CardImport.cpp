@@ -13,9 +13,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QtDebug>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -164,6 +166,7 @@ QStringList CardImport::run(const QString& folder, const std::atomic_bool& stop)
     std::vector<CardImportPlan::Facts> facts(static_cast<std::size_t>(files.size()));
     std::vector<std::optional<PlayListEntry>> read(static_cast<std::size_t>(files.size()));
     QStringList added;
+    QHash<QString, QDateTime> recorded; // of the rows added, by key
     int done = 0;
     for (const QList<qsizetype>& group : CardImportPlan::readingGroups(files)) {
         if (stopped())
@@ -185,6 +188,7 @@ QStringList CardImport::run(const QString& folder, const std::atomic_bool& stop)
             PlayListEvents::shared().add(entry); // while its track is in hand, before the list shows it
             store.append(std::move(entry));
             added << keys[row.main];
+            recorded.insert(keys[row.main], row.recorded);
             emit rowAdded(keys[row.main]);
         }
         for (const qsizetype index : group)
@@ -192,5 +196,43 @@ QStringList CardImport::run(const QString& folder, const std::atomic_bool& stop)
     }
     qCInfo(lcKestrun).noquote() << "Card" << folder << ":" << added.size() << "rows from" << done << "of"
                                 << total << "new files" << (stopped() ? "(cancelled)" : "");
-    return added;
+    return inRecordingOrder(added, recorded);
+}
+
+QStringList CardImport::inRecordingOrder(const QStringList& added,
+                                         const QHash<QString, QDateTime>& recorded) {
+    // Moments are read in the order of their names' (or files') times; where a GPS time orders them
+    // otherwise, the import's rows are put in order where they stand. Rows of others stay where they are.
+    const auto earlier = [&recorded](const QString& a, const QString& b) {
+        const QDateTime& timeA = recorded[a];
+        const QDateTime& timeB = recorded[b];
+        if (timeA.isValid() != timeB.isValid())
+            return timeA.isValid();
+        return timeA.isValid() && timeA < timeB;
+    };
+    if (std::is_sorted(added.begin(), added.end(), earlier))
+        return added;
+    PlayListStore& store = PlayListStore::shared();
+    const auto list = store.list();
+    if (!list)
+        return added;
+    PlayList rows = *list;
+    std::vector<std::size_t> places;
+    std::vector<PlayListEntry> imported;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (const std::optional<QString> key = rows[i].path(); key && recorded.contains(*key)) {
+            places.push_back(i);
+            imported.push_back(rows[i]);
+        }
+    }
+    std::stable_sort(
+        imported.begin(), imported.end(),
+        [&earlier](const PlayListEntry& a, const PlayListEntry& b) { return earlier(*a.path(), *b.path()); });
+    QStringList keys;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        rows[places[i]] = imported[i];
+        keys << *imported[i].path();
+    }
+    store.replace(std::move(rows));
+    return keys;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -58,6 +60,9 @@ private:
     // On the worker: the import itself; the keys of the rows it added.
     QStringList run(const QString& folder, const std::atomic_bool& stop);
     void ended(const StopFlag& stop);
+    // On the worker, at the end of an import: its rows (`added`, with their recording times) put in
+    // recording-time order in the places they hold in the list; their keys in that order.
+    static QStringList inRecordingOrder(const QStringList& added, const QHash<QString, QDateTime>& recorded);
 
     int m_running = 0;             // main thread
     std::vector<StopFlag> m_stops; // main thread: the flags of the imports running or waiting

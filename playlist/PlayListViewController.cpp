@@ -304,6 +304,17 @@ qint64 PlayListViewController::shownRowFrom(qint64 row, int step) const {
 void PlayListViewController::refreshImportedRows() {
     const int scrolled = m_tableView->verticalScrollBar()->value();
     const auto stored = MyCache::playList();
+    // An import may put its rows in order at its end: the marker stays on its file.
+    const PlayList& shown = m_model->playList();
+    if (m_selectIndex >= 0 && static_cast<std::size_t>(m_selectIndex) < shown.size() && stored) {
+        const std::optional<QString> marked = shown[static_cast<std::size_t>(m_selectIndex)].path();
+        for (std::size_t row = 0; marked && row < stored->size(); ++row) {
+            if ((*stored)[row].path() == marked) {
+                m_selectIndex = static_cast<qint64>(row);
+                break;
+            }
+        }
+    }
     m_model->setPlayList(stored ? *stored : PlayList{}, m_selectIndex);
     m_model->setSelectedRows(m_selectedRows);
     showFolds();
