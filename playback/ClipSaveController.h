@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QProgressDialog>
@@ -25,8 +26,16 @@ public:
     ~ClipSaveController() override; // cancels a save that still runs and waits for it
 
     bool isSaving() const { return m_thread.joinable(); }
+    struct Job {
+        QString source;
+        QString target;
+    };
     // Saves [from, to] seconds of `source` to `target`; nothing when a save runs already.
     void start(const QString& source, const QString& target, double from, double to);
+    // The same part of several files (the cameras of one moment), one after the other behind one progress
+    // box. All or nothing: when one fails or the save is cancelled, the files already written go too.
+    // The outcome is said for the first job's target.
+    void start(const QList<Job>& jobs, double from, double to);
     QProgressDialog* progressBox() const { return m_progress; }
 
 signals:

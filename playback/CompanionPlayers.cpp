@@ -5,6 +5,7 @@
 #include "PlatformEngine.h"
 #include "PlatformVideoSurface.h"
 #include "VlcEngine.h"
+#include "VlcVideoSurface.h"
 
 #include <QElapsedTimer>
 #include <QWidget>
@@ -27,6 +28,8 @@ struct CompanionPlayers::Player {
     double startEarly = 0.015;
     bool fromCue = false;
     std::optional<double> pausedAt; // the main picture's frame a paused companion was sent to
+    int pausedTries = 0;
+    int offChecks = 0; // checks in a row that found the companion away
 };
 
 CompanionPlayers::CompanionPlayers(Main main, QObject* parent)
@@ -99,6 +102,20 @@ PlaybackEngine* CompanionPlayers::engine(int index) const {
     return index >= 0 && index < count() ? m_players[static_cast<std::size_t>(index)]->engine : nullptr;
 }
 
+QImage CompanionPlayers::currentImage(int index) const {
+    if (index < 0 || index >= count())
+        return {};
+    const Player& player = *m_players[static_cast<std::size_t>(index)];
+    if (player.platformSurface)
+        return player.platformSurface->currentImage();
+    auto* vlc = qobject_cast<VlcEngine*>(player.engine);
+    return vlc ? vlc->surface()->currentFrame() : QImage();
+}
+
+QUrl CompanionPlayers::file(int index) const {
+    return index >= 0 && index < count() ? m_players[static_cast<std::size_t>(index)]->file : QUrl();
+}
+
 std::optional<double> CompanionPlayers::frameSeconds(int index) const {
     if (index < 0 || index >= count())
         return std::nullopt;
@@ -125,12 +142,20 @@ void CompanionPlayers::align(Player& player, bool playing) {
         player.sinceSettled.start();
         return;
     }
-    if (player.engine->isPlaying())
-        player.engine->pause();
+    if (player.engine->isPlaying()) {
+        player.engine->pause(); // the seek once it stands: a seek before the pause lands plays on a little
+        return;
+    }
     const std::optional<double> main = mainSeconds();
-    if (!main || player.pausedAt == main)
-        return; // one seek for each frame the main picture stops at
-    player.pausedAt = main;
+    if (!main)
+        return;
+    if (player.pausedAt != main) {
+        player.pausedAt = main;
+        player.pausedTries = 0;
+    }
+    if (player.pausedTries >= kPausedTries)
+        return; // a few seeks for each frame the main picture stops at
+    ++player.pausedTries;
     if (auto* vlc = qobject_cast<VlcEngine*>(player.engine))
         vlc->keepPausedOnNextSeek();
     player.engine->seekPrecisely(std::max(0.0, *main - kPausedSeekBefore));
@@ -248,8 +273,15 @@ void CompanionPlayers::keepInStep() {
         const double drift = *own - *main;
         if (std::exchange(player.fromCue, false) && playing && std::abs(drift) < 0.2)
             player.startEarly = std::clamp(player.startEarly - drift / 2, 0.0, kMaxStartEarly);
-        if (std::abs(drift) <= kFrameTolerance && playing == player.engine->isPlaying())
+        if (std::abs(drift) <= kFrameTolerance && playing == player.engine->isPlaying()) {
+            player.offChecks = 0;
             continue;
+        }
+        // A cue stops the picture a moment: made for a drift seen a few times in a row (one reading can
+        // catch one picture a frame late on a busy machine), or at once for one well away.
+        if (playing && ++player.offChecks < kOffChecks && std::abs(drift) < kClearlyOff)
+            continue;
+        player.offChecks = 0;
         if (playing)
             cue(player, *main);
         else

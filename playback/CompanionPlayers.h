@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -31,11 +32,14 @@ public:
     // Frames are compared as each surface last received them, a frame apart at worst when in step.
     static constexpr double kFrameTolerance = 0.045;
     static constexpr double kMaxStartEarly = 0.1; // a cue's start is this much early at most
+    static constexpr int kOffChecks = 3;          // a drift seen this often in a row is corrected
+    static constexpr double kClearlyOff = 0.25;   // a drift this large at once
     static constexpr double kCueAhead = 0.6;      // seconds of the main picture a cue lies ahead of it
     static constexpr int kCuePollMs = 5;          // how often a cue in progress is looked at
     static constexpr int kCuePatienceMs = 2500;   // a cue whose frame does not come is made again
     // A paused seek lands on the frame that holds its time: a hair before the main frame's start.
     static constexpr double kPausedSeekBefore = 0.005;
+    static constexpr int kPausedTries = 3;
     static constexpr int kSettleMs = 400; // after a cue, before the next check
 
     CompanionPlayers(Main main, QObject* parent = nullptr);
@@ -47,6 +51,9 @@ public:
     int count() const { return static_cast<int>(m_players.size()); }
     QList<QWidget*> surfaces() const;
     PlaybackEngine* engine(int index) const;
+    // The latest frame of a companion at its own size, or a null image.
+    QImage currentImage(int index) const;
+    QUrl file(int index) const;
     // The latest frame's time of a companion (seconds), if it shows one.
     std::optional<double> frameSeconds(int index) const;
 

@@ -80,3 +80,19 @@ bool FrameSnapshot::save(const QImage& image, const QString& path, QString* prob
     }
     return true;
 }
+
+FrameSnapshot::Saved FrameSnapshot::saveAll(const QList<Shot>& shots, const QStringList& lines,
+                                            const QString& folder, double seconds) {
+    Saved saved;
+    for (const Shot& shot : shots) {
+        if (shot.frame.isNull())
+            continue;
+        const QString path = freePath(folder, shot.clipFileName, seconds);
+        if (!save(captioned(shot.frame, lines), path, &saved.problem)) {
+            saved.failedPath = path;
+            break;
+        }
+        saved.paths << path;
+    }
+    return saved;
+}

@@ -19,4 +19,18 @@ public:
     static QString defaultFolder();
     // Writes `image` as PNG to `path` (a temporary name first, so no half file is left); the reason when not.
     static bool save(const QImage& image, const QString& path, QString* problem = nullptr);
+
+    // The pictures of one moment, one per camera, each named after its clip.
+    struct Shot {
+        QImage frame; // null for a camera without a picture yet: passed over
+        QString clipFileName;
+    };
+    struct Saved {
+        QStringList paths;  // saved, in the shots' order
+        QString failedPath; // the first that could not be saved, and why; the shots after it are not tried
+        QString problem;
+    };
+    // Each shot with a picture, captioned alike, under a free name of its own in `folder`.
+    static Saved saveAll(const QList<Shot>& shots, const QStringList& lines, const QString& folder,
+                         double seconds);
 };

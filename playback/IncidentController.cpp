@@ -95,7 +95,26 @@ QString IncidentController::clipFolder() const {
     return videos.isEmpty() || !QDir().mkpath(videos) ? QDir::homePath() : videos;
 }
 
-void IncidentController::saveClip(const QUrl& url, bool playedByVlc, double position, double length) {
+QString IncidentController::companionTarget(const QString& mainTarget, const QString& mainDefaultName,
+                                            const QString& companionFileName, const QString& channel,
+                                            const Range& part) {
+    const QFileInfo main(mainTarget);
+    const bool transportStream =
+        QFileInfo(companionFileName).suffix().compare("ts", Qt::CaseInsensitive) == 0;
+    const QString suffix = suffixFor(companionFileName, transportStream);
+    const QString camera = channel.isEmpty() ? QStringLiteral("2") : channel;
+    if (main.fileName() != mainDefaultName) // a name of the user's own: the same name with the camera
+        return main.dir().filePath(main.completeBaseName() + " " + camera + "." + suffix);
+    QString name = clipName(companionFileName, part, suffix);
+    if (name == main.fileName() || QFileInfo::exists(main.dir().filePath(name))) {
+        const int dot = name.lastIndexOf('.');
+        name.insert(dot < 0 ? name.size() : dot, " " + camera);
+    }
+    return main.dir().filePath(name);
+}
+
+void IncidentController::saveClip(const QUrl& url, bool playedByVlc, double position, double length,
+                                  const QList<Companion>& companions) {
     if (m_saver->isSaving())
         return;
     const Range part = range(position, length, m_in, m_out);
@@ -108,13 +127,20 @@ void IncidentController::saveClip(const QUrl& url, bool playedByVlc, double posi
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDirectory(clipFolder());
-    dialog->selectFile(clipName(url.fileName(), part, suffix));
+    const QString defaultName = clipName(url.fileName(), part, suffix);
+    dialog->selectFile(defaultName);
     dialog->setDefaultSuffix(suffix);
     dialog->setNameFilters({suffix.toUpper() + " (*." + suffix + ")"});
     dialog->setOption(QFileDialog::DontUseNativeDialog, QGuiApplication::platformName() == "offscreen");
-    connect(dialog, &QFileDialog::fileSelected, this, [this, source, part](const QString& target) {
-        m_saver->start(source, target, part.first, part.second);
-    });
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this, source, part, companions, defaultName](const QString& target) {
+                QList<ClipSaveController::Job> jobs{{source, target}};
+                for (const Companion& companion : companions)
+                    jobs.append({QString::fromLocal8Bit(MediaTrackReader::localPath(companion.url)),
+                                 companionTarget(target, defaultName, companion.url.fileName(),
+                                                 companion.channel, part)});
+                m_saver->start(jobs, part.first, part.second);
+            });
     dialog->open();
     emit saveDialogShown(dialog);
 }

@@ -46,8 +46,21 @@ public:
     // Where saved clips go by default (the Videos folder unless set).
     void setClipFolder(const QString& folder) { m_clipFolder = folder; }
     bool isSaving() const { return m_saver->isSaving(); }
-    // Asks where to save the part of `url` (see range()) and saves it there.
-    void saveClip(const QUrl& url, bool playedByVlc, double position, double length);
+    // Another camera's file of the same moment, saved beside the main one.
+    struct Companion {
+        QUrl url;
+        QString channel; // "R", "I"; named so when its clip's name is the main one's
+    };
+    // Asks where to save the part of `url` (see range()) and saves it there, with the same part of each
+    // companion beside it, named after its own clip.
+    void saveClip(const QUrl& url, bool playedByVlc, double position, double length,
+                  const QList<Companion>& companions = {});
+    // Where a companion's part goes beside the main part saved to `mainTarget`: named after its own clip
+    // while the main part keeps the name offered (`mainDefaultName`), else after the main part's name,
+    // with the companion's camera added wherever the two would be alike.
+    static QString companionTarget(const QString& mainTarget, const QString& mainDefaultName,
+                                   const QString& companionFileName, const QString& channel,
+                                   const Range& part);
 
 signals:
     void pointsChanged();

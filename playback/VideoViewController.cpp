@@ -277,11 +277,14 @@ void VideoViewController::initAssetData(const QUrl& url) {
 // The other cameras of the row's moment play beside the main picture.
 void VideoViewController::openCompanions(const QString& key) {
     QList<QUrl> files;
+    m_companionChannels.clear();
     if (const auto list = MyCache::playList()) {
         for (const PlayListEntry& entry : *list) {
             if (entry.path() == key) {
-                for (const RowChannels::Companion& companion : RowChannels::companionsOf(entry))
+                for (const RowChannels::Companion& companion : RowChannels::companionsOf(entry)) {
                     files << QUrl(companion.key);
+                    m_companionChannels << companion.channel;
+                }
                 break;
             }
         }
@@ -489,8 +492,13 @@ void VideoViewController::showInOut() {
 }
 
 void VideoViewController::saveClip() {
-    if (const std::optional<QUrl> url = activeUrl(); url && isAddVideoFile())
-        m_incidents->saveClip(*url, isTSvideo(), currentTime(), duration());
+    const std::optional<QUrl> url = activeUrl();
+    if (!url || !isAddVideoFile())
+        return;
+    QList<IncidentController::Companion> companions;
+    for (int i = 0; i < m_companions->count(); ++i)
+        companions.append({m_companions->file(i), m_companionChannels.value(i)});
+    m_incidents->saveClip(*url, isTSvideo(), currentTime(), duration(), companions);
 }
 
 void VideoViewController::reportDuration(double seconds) {
@@ -812,31 +820,48 @@ void VideoViewController::addPlaybackActions(const QList<QAction*>& actions) {
     addActions(actions);
 }
 
+// The picture that shows, and the other cameras' pictures while they show, each in a file of its own
+// named after its clip (and its camera when the clips' names are alike), captioned with the moment.
 void VideoViewController::saveSnapshot() {
     const std::optional<QUrl> url = activeUrl();
     if (!url || !engine()->hasFile())
         return;
-    const QImage frame =
-        isTSvideo() ? vlcEngine()->surface()->currentFrame() : platformEngine()->surface()->currentImage();
-    if (frame.isNull()) {
+    QList<FrameSnapshot::Shot> shots{
+        {isTSvideo() ? vlcEngine()->surface()->currentFrame() : platformEngine()->surface()->currentImage(),
+         url->fileName()}};
+    if (shots.first().frame.isNull()) {
         showNotice(tr("There is no picture to save yet."));
         return;
+    }
+    if (m_containerView->mode() != ChannelLayout::Mode::Hidden) {
+        for (int i = 0; i < m_companions->count(); ++i) {
+            QString name = m_companions->file(i).fileName();
+            if (name == url->fileName()) {
+                const int dot = name.lastIndexOf('.');
+                name.insert(dot < 0 ? name.size() : dot,
+                            "-" + m_companionChannels.value(i, QString::number(i + 2)));
+            }
+            shots.append({m_companions->currentImage(i), name});
+        }
     }
     const double seconds = currentTime();
     const QVariant caption = SettingsStore::shared().value(SettingsKeys::kSnapshotCaption);
     const bool withCaption = !caption.isValid() || caption.toBool();
-    const QImage image = FrameSnapshot::captioned(
-        frame, withCaption ? SnapshotCaption::lines(MyCache::fileKey(*url), seconds) : QStringList());
+    const QStringList lines =
+        withCaption ? SnapshotCaption::lines(MyCache::fileKey(*url), seconds) : QStringList();
     const QString folder = m_snapshotFolder.isEmpty() ? FrameSnapshot::defaultFolder() : m_snapshotFolder;
-    const QString path = FrameSnapshot::freePath(folder, url->fileName(), seconds);
-    QString problem;
-    if (FrameSnapshot::save(image, path, &problem)) {
+    const FrameSnapshot::Saved saved = FrameSnapshot::saveAll(shots, lines, folder, seconds);
+    for (const QString& path : saved.paths)
         qCInfo(lcKestrun).noquote() << "Snapshot saved to" << path;
-        showNotice(tr("Snapshot saved to %1").arg(QDir::toNativeSeparators(path)));
+    if (!saved.failedPath.isEmpty()) {
+        qWarning().noquote() << "Snapshot could not be saved to" << saved.failedPath << ":" << saved.problem;
+        showNotice(tr("The snapshot could not be saved to %1 (%2).")
+                       .arg(QDir::toNativeSeparators(saved.failedPath), saved.problem));
+    } else if (saved.paths.size() == 1) {
+        showNotice(tr("Snapshot saved to %1").arg(QDir::toNativeSeparators(saved.paths.first())));
     } else {
-        qWarning().noquote() << "Snapshot could not be saved to" << path << ":" << problem;
-        showNotice(
-            tr("The snapshot could not be saved to %1 (%2).").arg(QDir::toNativeSeparators(path), problem));
+        showNotice(tr("Snapshots of %1 cameras saved to %2")
+                       .arg(QString::number(saved.paths.size()), QDir::toNativeSeparators(folder)));
     }
 }
 

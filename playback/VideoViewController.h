@@ -207,6 +207,7 @@ private:
 
     ChannelArea* m_containerView = nullptr;
     CompanionPlayers* m_companions = nullptr;
+    QStringList m_companionChannels; // each companion's camera ("R", "I"), as its row says
     QLabel* m_logoImage = nullptr;
     TransportBar* m_controlView = nullptr;
     MyCustomSlider* m_timeSlider = nullptr;

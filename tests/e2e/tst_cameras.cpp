@@ -21,9 +21,16 @@
 #include "VideoViewController.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -106,6 +113,30 @@ private:
         return worst;
     }
 
+    // Waits until the two pictures are at most a frame apart five readings in a row, then measures the
+    // worst over a second; how long they took to come into step is logged.
+    int driftOnceInStep(const char* what, int samples = 10) const {
+        QElapsedTimer clock;
+        clock.start();
+        int together = 0; // readings in a row at most a frame apart
+        const bool inStep = QTest::qWaitFor(
+            [this, &together] {
+                const auto [main, small] = readScreen();
+                const bool near =
+                    main.frame >= 0 && small.frame >= 0 && std::abs(main.frame - small.frame) <= 1;
+                together = near ? together + 1 : 0;
+                if (near)
+                    QTest::qWait(60);
+                return together >= 5;
+            },
+            10000);
+        const qint64 took = clock.elapsed();
+        const int drift = inStep ? worstDrift(samples) : -1;
+        qInfo().noquote() << what << ": in step after" << took << "ms, then at most" << drift
+                          << "frames apart";
+        return drift;
+    }
+
     bool bothShowFrames() const {
         return video()->platformEngine()->surface()->frameTime() >= 0 &&
                video()->companions()->count() == 1 && video()->companions()->frameSeconds(0).has_value();
@@ -146,35 +177,30 @@ private slots:
         QVERIFY2(std::abs(small.width() - area()->width() / 4) <= 1,
                  qPrintable(QString::number(small.width())));
 
-        QTest::qWait(2500); // the rear picture has had its chance to fall into step
+        int drift = driftOnceInStep("playing");
         auto [main, rear] = readScreen();
         QCOMPARE(main.camera, 'F');
         QCOMPARE(rear.camera, 'R');
         m_player->screenshot("cameras", "1-picture-in-picture");
-        int drift = worstDrift(10);
-        qInfo() << "playing: worst drift" << drift << "frames";
         QVERIFY2(drift >= 0 && drift <= 1, qPrintable(QString::number(drift)));
 
         pressKey(Qt::Key_Right); // 5 s on
-        QTest::qWait(2500);
-        drift = worstDrift(10);
-        qInfo() << "after a seek: worst drift" << drift << "frames";
+        QTest::qWait(300);
+        drift = driftOnceInStep("after a seek");
         QVERIFY2(drift >= 0 && drift <= 1, qPrintable(QString::number(drift)));
 
         pressKey(Qt::Key_Left);
         pressKey(Qt::Key_Left);
         pressKey(Qt::Key_BracketRight); // 2×
-        QTest::qWait(2500);
-        drift = worstDrift(8);
-        qInfo() << "at 2x: worst drift" << drift << "frames";
+        QTest::qWait(300);
+        drift = driftOnceInStep("at 2x", 8);
         QVERIFY2(drift >= 0 && drift <= 1, qPrintable(QString::number(drift)));
         pressKey(Qt::Key_Backspace);
 
         pressKey(Qt::Key_Space); // paused: the same frame in both
         QTRY_VERIFY(!video()->platformEngine()->isPlaying());
-        QTest::qWait(1500);
-        drift = worstDrift(3);
-        qInfo() << "paused: worst drift" << drift << "frames";
+        QTest::qWait(300);
+        drift = driftOnceInStep("paused", 3);
         QVERIFY2(drift >= 0 && drift <= 1, qPrintable(QString::number(drift)));
         m_player->screenshot("cameras", "2-paused");
     }
@@ -225,6 +251,51 @@ private slots:
         pressKey(Qt::Key_C);
         QTRY_COMPARE(area()->mode(), ChannelLayout::Mode::PictureInPicture);
         QTRY_VERIFY(rearSurface->isVisible());
+    }
+
+    void snapshotAndSaveClipKeepEveryCamera() {
+        // Paused, Ctrl+S: a picture of each camera, the same moment in both.
+        if (video()->platformEngine()->isPlaying())
+            pressKey(Qt::Key_Space);
+        QTRY_VERIFY(!video()->platformEngine()->isPlaying());
+        QTemporaryDir pictures;
+        video()->setSnapshotFolder(pictures.path());
+        QTest::qWait(500);
+        pressKey(Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE(QDir(pictures.path()).entryList(QDir::Files).size(), 2);
+        QMap<char, int> frames;
+        for (const QString& file : QDir(pictures.path()).entryList(QDir::Files)) {
+            const QImage image(pictures.filePath(file));
+            const Reading reading = read(image, QRect(0, 0, 320, 180)); // the frame at its own size, on top
+            frames[reading.camera] = reading.frame;
+            QVERIFY2(file.contains(reading.camera == 'F' ? "_F" : "_R"), qPrintable(file));
+        }
+        QVERIFY2(frames.contains('F') && frames.contains('R') && std::abs(frames['F'] - frames['R']) <= 1,
+                 qPrintable(QString("%1 %2").arg(frames.value('F')).arg(frames.value('R'))));
+        QVERIFY2(video()->noticeLabel()->text().contains("2 cameras"),
+                 qPrintable(video()->noticeLabel()->text()));
+
+        // Save Clip: the part of both cameras, the rear one named after its own clip.
+        QPointer<QFileDialog> dialog;
+        connect(video(), &VideoViewController::saveDialogShown, this,
+                [&dialog](QWidget* d) { dialog = qobject_cast<QFileDialog*>(d); });
+        QSignalSpy saved(video(), &VideoViewController::clipSaved);
+        pressKey(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(dialog && dialog->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QTemporaryDir folder;
+        dialog->setDirectory(folder.path());
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(name);
+        const QString offered = name->text();
+        QTest::keyClick(name, Qt::Key_Return);
+        QVERIFY(saved.wait(30000));
+        QVERIFY2(saved.first().at(1).toBool(), qPrintable(saved.first().at(2).toString()));
+        QStringList files = QDir(folder.path()).entryList(QDir::Files);
+        QCOMPARE(files.size(), 2);
+        QVERIFY2(files.contains(offered), qPrintable(files.join(", ")));
+        files.removeAll(offered);
+        QVERIFY2(files.first().startsWith("20240601_083000_R"), qPrintable(files.first()));
     }
 
     void anotherClipLeavesNoCompanion() {

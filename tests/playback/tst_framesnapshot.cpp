@@ -72,6 +72,30 @@ private slots:
         QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
     }
+
+    void everyCameraOfAMomentGetsItsOwnFile() {
+        QTemporaryDir folder;
+        QImage front(64, 36, QImage::Format_RGB32);
+        front.fill(Qt::blue);
+        QImage rear(320, 180, QImage::Format_RGB32);
+        rear.fill(Qt::red);
+        // Two cameras whose clips are named alike, and one without a picture yet.
+        const FrameSnapshot::Saved saved =
+            FrameSnapshot::saveAll({{front, "0001.mp4"}, {QImage(), "0001_I.mp4"}, {rear, "0001.mp4"}},
+                                   {"61 km/h"}, folder.path(), 5);
+        QVERIFY(saved.failedPath.isEmpty());
+        QCOMPARE(saved.paths,
+                 (QStringList{folder.filePath("0001 00-05.png"), folder.filePath("0001 00-05 (2).png")}));
+        QCOMPARE(QImage(saved.paths[0]).size(), front.size()); // each at its own size
+        QCOMPARE(QImage(saved.paths[1]).size(), rear.size());
+        QCOMPARE(QImage(saved.paths[1]).pixelColor(319, 0), QColor(Qt::red));
+
+        const FrameSnapshot::Saved failed =
+            FrameSnapshot::saveAll({{front, "a.mp4"}}, {}, folder.filePath("not/there"), 5);
+        QVERIFY(failed.paths.isEmpty());
+        QCOMPARE(failed.failedPath, folder.filePath("not/there/a 00-05.png"));
+        QVERIFY(!failed.problem.isEmpty());
+    }
 };
 
 QTEST_MAIN(TestFrameSnapshot)

@@ -1,6 +1,8 @@
 // The part Save Clip offers and the name it gives it, on tables.
 #include "IncidentController.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
@@ -63,6 +65,50 @@ private slots:
         QFETCH(QString, name);
         const QString suffix = IncidentController::suffixFor(file, vlc);
         QCOMPARE(IncidentController::clipName(file, {10, 40}, suffix), name);
+    }
+
+    // The other cameras' parts beside the main one: their own clip's name while the main part keeps the
+    // name offered, the user's name with the camera otherwise, never the main file's name or one on disk.
+    void companionTargets_data() {
+        QTest::addColumn<QString>("mainTarget");
+        QTest::addColumn<QString>("companion");
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<QString>("expected");
+        const QString offered = "2024_0601_083000_F 00-10 to 00-40.mp4";
+        QTest::newRow("offered name, companion named apart") << offered << "2024_0601_083000_R.MP4"
+                                                             << "R"
+                                                             << "2024_0601_083000_R 00-10 to 00-40.mp4";
+        QTest::newRow("a folder per camera, alike names") << offered << "2024_0601_083000_F.mp4"
+                                                          << "R"
+                                                          << "2024_0601_083000_F 00-10 to 00-40 R.mp4";
+        QTest::newRow("the user's own name") << "crash.mp4"
+                                             << "2024_0601_083000_R.MP4"
+                                             << "R"
+                                             << "crash R.mp4";
+        QTest::newRow("the user's own name, a transport stream") << "crash.mp4"
+                                                                 << "rear.TS"
+                                                                 << "R"
+                                                                 << "crash R.TS";
+        QTest::newRow("a camera without a letter") << "crash.mp4"
+                                                   << "rear.mp4"
+                                                   << ""
+                                                   << "crash 2.mp4";
+        QTest::newRow("its own name already on disk") << offered << "taken.mp4"
+                                                      << "I"
+                                                      << "taken 00-10 to 00-40 I.mp4";
+    }
+    void companionTargets() {
+        QFETCH(QString, mainTarget);
+        QFETCH(QString, companion);
+        QFETCH(QString, channel);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile taken(dir.filePath("taken 00-10 to 00-40.mp4"));
+        QVERIFY(taken.open(QIODevice::WriteOnly));
+        const QString target = IncidentController::companionTarget(
+            dir.filePath(mainTarget), "2024_0601_083000_F 00-10 to 00-40.mp4", companion, channel, {10, 40});
+        QCOMPARE(target, dir.filePath(expected));
     }
 };
 
