@@ -7,15 +7,28 @@
 //     - SECONDS of playback: CPU of the player and its helper processes (the map's renderer) together,
 //       and the frames painted against the frames the file holds over that stretch (FPS frames a second);
 //     - clicks on the seek bar: from each click to the first frame painted near its target.
-// bench/playback_cpu.sh runs the second part beside the bare engines on generated clips under Xvfb.
+//   bench_playback --cameras FRONT REAR FPS SECONDS
+//                                           the whole player as above on a play list of one row, FRONT,
+//                                           that lists REAR as the other camera of its moment: from a click
+//                                           on the row until both pictures show, then SECONDS of playback
+//                                           of both (the rear one in picture in picture): CPU of the player
+//                                           and its helper processes, and the frames each picture painted.
+// bench/playback_cpu.sh runs the second part beside the bare engines on generated clips under Xvfb, and
+// bench/cameras_cpu.sh the third beside two bare engines playing the same two files at once.
 #include "AppDelegate.h"
 #include "CVLayoutViewController.h"
 #include "CVWindowController.h"
+#include "ChannelArea.h"
+#include "CompanionPlayers.h"
+#include "MyCache.h"
 #include "MyCustomSlider.h"
 #include "PlatformEngine.h"
 #include "PlatformVideoSurface.h"
+#include "PlayListEntry.h"
+#include "PlayListStore.h"
 #include "PlayListViewController.h"
 #include "PlayerEnvironment.h"
+#include "RowChannels.h"
 #include "SettingsStore.h"
 #include "VideoViewController.h"
 #include "VlcEngine.h"
@@ -217,6 +230,96 @@ int play(const QString& file, double fps, int seconds) {
     return 0;
 }
 
+// The frames a platform engine's surface painted, 0 for another engine.
+quint64 platformFrames(PlaybackEngine* engine) {
+    auto* platform = qobject_cast<PlatformEngine*>(engine);
+    return platform ? platform->surface()->framesShown() : 0;
+}
+
+int playCameras(const QString& frontFile, const QString& rearFile, double fps, int seconds) {
+    PlayerEnvironment::setUpApplication(*qApp);
+    const QUrl front = QUrl::fromLocalFile(QFileInfo(frontFile).absoluteFilePath());
+    const QUrl rear = QUrl::fromLocalFile(QFileInfo(rearFile).absoluteFilePath());
+    // The list as a card's import stores it: the front clip's row lists the rear clip of the same moment.
+    QVariantMap row{{"key_path", MyCache::fileKey(front)}};
+    RowChannels::write(row, "F", {{MyCache::fileKey(rear), "R"}}, RowChannels::Origin::Driving);
+    PlayListStore::shared().append(PlayListEntry::fromDictionary(row));
+    if (!PlayListStore::shared().flush(5000)) {
+        std::fprintf(stderr, "the play list was not stored\n");
+        return 1;
+    }
+    PlayListStore::resetShared(); // the player reads it as stored
+
+    AppDelegate delegate;
+    CVWindowController window;
+    delegate.buildMenus(window.menuBar());
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    window.activateWindow();
+    delegate.applicationDidFinishLaunching(QList<QUrl>{});
+    VideoViewController* video = window.content()->videoVC();
+    QListView* rows = window.content()->playlistVC()->tableView();
+    if (msUntil([&] { return rows->model()->rowCount() == 1; }, 10000) < 0) {
+        std::fprintf(stderr, "the stored row did not show\n");
+        return 1;
+    }
+    const QRect rect = rows->visualRect(rows->model()->index(0, 0));
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 40, rect.center().y()));
+
+    CompanionPlayers* companions = video->companions();
+    const auto mainFrames = [&] {
+        return video->platformEngine()->surface()->framesShown();
+    };
+    const auto rearFrames = [&] {
+        return companions->count() == 1 ? platformFrames(companions->engine(0)) : 0;
+    };
+    const double firstMs = msUntil(
+        [&] {
+            return video->activeUrl() == front && video->platformEngine()->surface()->frameTime() >= 0 &&
+                   companions->count() == 1 && companions->frameSeconds(0).has_value();
+        },
+        20000);
+    if (firstMs < 0 || !qobject_cast<PlatformEngine*>(companions->engine(0))) {
+        std::fprintf(stderr, "the two pictures did not show (both files must play in the platform engine)\n");
+        return 1;
+    }
+    const ChannelArea* area = video->channelArea();
+    const QRect mainRect = area->mainPictureRect();
+    const QRect rearRect = area->companionRect(0);
+    std::printf("both_pictures_after_click_ms=%.0f main_picture=%dx%d rear_picture=%dx%d\n", firstMs,
+                mainRect.width(), mainRect.height(), rearRect.width(), rearRect.height());
+
+    // The stretch of plain playback, once the rear picture has had its chance to fall into step.
+    QTest::qWait(2000);
+    const double cpu0 = treeCpuSeconds();
+    const quint64 main0 = mainFrames();
+    const quint64 rear0 = rearFrames();
+    const double media0 = video->currentTime();
+    QElapsedTimer wall;
+    wall.start();
+    // The largest distance between the two pictures, sampled every tenth of a second.
+    double worstApart = 0;
+    while (wall.elapsed() < seconds * 1000) {
+        QTest::qWait(100);
+        const qint64 mainUs = video->platformEngine()->surface()->frameTime();
+        const std::optional<double> rearSeconds = companions->frameSeconds(0);
+        if (mainUs >= 0 && rearSeconds)
+            worstApart = std::max(worstApart, std::abs(*rearSeconds - static_cast<double>(mainUs) / 1e6));
+    }
+    const double cpu = treeCpuSeconds() - cpu0;
+    const double elapsed = static_cast<double>(wall.elapsed()) / 1000;
+    const double inFile = (video->currentTime() - media0) * fps;
+    const auto mainShown = static_cast<double>(mainFrames() - main0);
+    const auto rearShown = static_cast<double>(rearFrames() - rear0);
+    std::printf("cpu=%.2fs wall=%.2fs share_of_one_core=%.0f%% main_frames_shown=%.0f rear_frames_shown=%.0f "
+                "frames_in_file=%.0f worst_apart_ms=%.0f\n",
+                cpu, elapsed, 100 * cpu / elapsed, mainShown, rearShown, inFile, 1000 * worstApart);
+    std::fflush(stdout);
+    video->close();
+    return 0;
+}
+
 } // namespace
 
 BENCHMARK(timeReportThroughModules);
@@ -230,6 +333,13 @@ int main(int argc, char** argv) {
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         QApplication app(argc, argv);
         return play(QString::fromLocal8Bit(argv[2]), QString(argv[3]).toDouble(), QString(argv[4]).toInt());
+    }
+    if (argc >= 6 && QString(argv[1]) == "--cameras") {
+        PlayerEnvironment::prepare();
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        QApplication app(argc, argv);
+        return playCameras(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                           QString(argv[4]).toDouble(), QString(argv[5]).toInt());
     }
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
