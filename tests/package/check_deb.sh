@@ -3,7 +3,8 @@
 # files, its control fields (the libraries' packages found by dpkg-shlibdeps, the run-time plugins), lintian
 # without an error, the metainfo and the desktop entry valid; then installs it with dpkg into an empty
 # root, where every library the installed programs need is found and comes from a package the control file
-# depends on, the programs answer, and removing the package leaves no file behind.
+# depends on, the programs answer, the player started as its desktop entry says plays a clip (under Xvfb),
+# and removing the package leaves no file behind.
 #   check_deb.sh SOURCE_DIR BUILD_DIR VERSION APPSTREAM_ID
 set -euo pipefail
 source_dir="$1"
@@ -140,6 +141,50 @@ done
 answer="$(XDG_CONFIG_HOME="$work/config" LC_ALL=C.UTF-8 LANGUAGE=en "$root/usr/bin/kestrun-player" --version)"
 [[ "$answer" == *"$version"* ]] || fail "the installed player answers: $answer"
 "$root/usr/bin/kestrun-gps" --help | grep -q '^usage: kestrun-gps' || fail "the installed kestrun-gps"
+
+# The installed player, started as its desktop entry says, plays a clip: quit with Ctrl+Q, it stores the
+# second it had reached. A player that has not got going yet gets the clip again, with longer to play.
+clip="$work/drive.MP4"
+ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc=size=320x180:rate=25:duration=30 \
+    -c:v libx264 -pix_fmt yuv420p "$work/video.mp4"
+"$build/bin/kestrun-clip" --from "$work/video.mp4" --seconds 30 "$clip" > /dev/null
+exec_line="$(sed -n 's/^Exec=//p' "$desktop")"
+[ "$exec_line" = "kestrun-player %F" ] || fail "the desktop entry runs $exec_line"
+read -ra command <<< "$exec_line"
+command=("${command[@]/\%F/$clip}")
+mkdir -m 700 "$work/runtime"
+exec 3> "$work/display"
+Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+player_pid=""
+trap 'kill $player_pid "$xvfb_pid" 2> /dev/null || true; rm -rf "$work"' EXIT
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+display=":$(cat "$work/display")"
+played=""
+played_a_second() { [ -n "$played" ] && [ "${played%%.*}" -ge 1 ]; }
+for seconds in 4 10 30; do
+    # No map host is probed and Chromium fetches nothing: the test stays on this machine.
+    env PATH="$root/usr/bin:$PATH" DISPLAY="$display" QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" \
+        XDG_RUNTIME_DIR="$work/runtime" LC_ALL=C.UTF-8 LANGUAGE=en KESTRUN_REACHABILITY=offline \
+        QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking --disable-component-update --dns-prefetch-disable" \
+        "${command[@]}" > "$work/player.log" 2>&1 &
+    player_pid=$!
+    window=""
+    for _ in $(seq 300); do
+        window="$(DISPLAY="$display" xdotool search --name '^Kestrun Player$' 2> /dev/null | head -n 1 || true)"
+        [ -n "$window" ] && break
+        kill -0 "$player_pid" 2> /dev/null || break
+        sleep 0.1
+    done
+    [ -n "$window" ] || fail "the installed player shows no window: $(cat "$work/player.log")"
+    sleep "$seconds"
+    DISPLAY="$display" xdotool windowfocus --sync "$window" key ctrl+q
+    wait "$player_pid" || fail "the installed player ended with status $?: $(cat "$work/player.log")"
+    played="$(sed -n 's/^"playingSeconds": \([0-9.]*\),\{0,1\}$/\1/p' "$work/config/Kestrun/KestrunPlayer.json")"
+    played_a_second && break
+done
+played_a_second || fail "the installed player did not play the clip (at ${played:-no} second)"
+echo "the installed player played the clip to second $played"
 
 "${dpkg_root[@]}" -r kestrun-player > "$work/dpkg-remove" 2>&1 || fail "dpkg -r: $(cat "$work/dpkg-remove")"
 left="$(find "$root" -mindepth 1 -not -path "$root/var" -not -path "$root/var/lib" -not -path "$root/var/lib/dpkg*")"
