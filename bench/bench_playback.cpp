@@ -230,12 +230,6 @@ int play(const QString& file, double fps, int seconds) {
     return 0;
 }
 
-// The frames a platform engine's surface painted, 0 for another engine.
-quint64 platformFrames(PlaybackEngine* engine) {
-    auto* platform = qobject_cast<PlatformEngine*>(engine);
-    return platform ? platform->surface()->framesShown() : 0;
-}
-
 int playCameras(const QString& frontFile, const QString& rearFile, double fps, int seconds) {
     PlayerEnvironment::setUpApplication(*qApp);
     const QUrl front = QUrl::fromLocalFile(QFileInfo(frontFile).absoluteFilePath());
@@ -272,7 +266,7 @@ int playCameras(const QString& frontFile, const QString& rearFile, double fps, i
         return video->platformEngine()->surface()->framesShown();
     };
     const auto rearFrames = [&] {
-        return companions->count() == 1 ? platformFrames(companions->engine(0)) : 0;
+        return companions->count() == 1 ? companions->surface(0)->framesShown() : 0;
     };
     const double firstMs = msUntil(
         [&] {
@@ -280,8 +274,9 @@ int playCameras(const QString& frontFile, const QString& rearFile, double fps, i
                    companions->count() == 1 && companions->frameSeconds(0).has_value();
         },
         20000);
-    if (firstMs < 0 || !qobject_cast<PlatformEngine*>(companions->engine(0))) {
-        std::fprintf(stderr, "the two pictures did not show (both files must play in the platform engine)\n");
+    if (firstMs < 0) {
+        std::fprintf(stderr,
+                     "the two pictures did not show (the front file must play in the platform engine)\n");
         return 1;
     }
     const ChannelArea* area = video->channelArea();

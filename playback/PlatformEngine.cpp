@@ -102,6 +102,9 @@ void PlatformEngine::open(const QUrl& url, float rate, float volume) {
     m_failed = false;
     m_surface->clearFrame();
     m_loadAttempts = 0;
+    m_recoveries = 0;
+    m_resume.reset();
+    m_wantsPlay = true;
     load();
 }
 
@@ -131,6 +134,16 @@ void PlatformEngine::mediaStatusChanged() {
             return;
         m_loaded = true;
         m_loadWatch->stop();
+        if (const std::optional<Resume> resume = std::exchange(m_resume, std::nullopt)) {
+            if (m_audio)
+                m_audio->setVolume(m_volume);
+            m_player->setPlaybackRate(m_rate);
+            m_player->pause();
+            sendSeek(resume->ms);
+            if (resume->playing)
+                m_player->play();
+            return;
+        }
         if (!m_player->hasVideo()) {
             qCInfo(lcKestrun) << "NO Video===============";
             emit noVideoTrack();
@@ -161,18 +174,44 @@ void PlatformEngine::mediaStatusChanged() {
 // A failure before the file loaded is the file's: the controller names its kind from the file itself. A
 // failure after it has loaded is the player item's: logged, and only the play button goes out of use.
 void PlatformEngine::errorOccurred() {
-    if (m_failed || m_url.isEmpty())
-        return;
+    if (m_failed || m_url.isEmpty() || m_resume)
+        return; // a second error of a player being replaced changes nothing
     const QMediaPlayer::Error error = m_player->error();
     if (error == QMediaPlayer::NoError && m_player->mediaStatus() != QMediaPlayer::InvalidMedia)
         return;
     if (m_loaded) {
         qCInfo(lcKestrun).noquote() << "AVPlayerItemStatusFailed" << m_player->errorString();
-        emit itemFailed();
+        if (!recover())
+            emit itemFailed();
         return;
     }
     qCInfo(lcKestrun).noquote() << "error" << m_player->errorString();
     fail();
+}
+
+bool PlatformEngine::recover() {
+    if (m_recoveries >= kRecoveries || m_endSent)
+        return false;
+    ++m_recoveries;
+    const qint64 shown = m_surface->frameTime();
+    Resume resume;
+    resume.ms = m_heldSeekMs >= 0 ? m_heldSeekMs
+                : m_seekOnItsWay  ? m_seekTargetMs
+                : shown >= 0      ? shown / 1000
+                                  : m_player->position();
+    resume.playing = m_wantsPlay;
+    qCInfo(lcKestrun).noquote() << "Opening" << m_url.fileName() << "again at" << resume.ms << "ms";
+    m_resume = resume;
+    m_loaded = false;
+    // The failed player goes on a later turn, not inside its own signal; the picture shown stays until the
+    // new player's first frame.
+    QTimer::singleShot(0, this, [this] {
+        if (m_resume && m_player && !m_url.isEmpty()) {
+            m_loadAttempts = 0;
+            load();
+        }
+    });
+    return true;
 }
 
 void PlatformEngine::fail() {
@@ -206,6 +245,7 @@ void PlatformEngine::closeDescriptor() {
 }
 
 void PlatformEngine::close() {
+    m_resume.reset();
     releasePlayer();
     closeDescriptor();
     m_surface->clearFrame();
@@ -226,10 +266,12 @@ void PlatformEngine::play() {
     if (m_loaded && (m_endSent || (duration() > 0 && currentTime() >= duration())))
         setCurrentTime(0);
     m_endSent = false;
+    m_wantsPlay = true;
     m_player->play();
 }
 
 void PlatformEngine::pause() {
+    m_wantsPlay = false;
     if (m_player)
         m_player->pause();
 }

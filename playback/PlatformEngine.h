@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <optional>
+
 class QAudioOutput;
 class QMediaPlayer;
 class QTimer;
@@ -48,6 +50,9 @@ private:
     void load();
     void loadStalled();
     void fail();
+    // A stream that fails once it played (GStreamer gives up on a frame the busy event loop took too long
+    // to take) is opened again where it was, as it was, a few times a file.
+    bool recover();
     // Seeks: one at a time. The player's seek waits on the calling thread for the one before it to settle
     // (seconds on a large file), so a seek asked for while another is on its way is held, and only the
     // latest one held is sent once the picture of the one on its way has come and been handed over (or it
@@ -58,6 +63,7 @@ private:
 
     static constexpr int kLoadPatienceMs = 8000;
     static constexpr int kLoadAttempts = 2;
+    static constexpr int kRecoveries = 3;
     static constexpr int kSeekPatienceMs =
         1000; // a seek whose picture never comes (no video) holds no longer
     static constexpr qint64 kSeekLandingMs = 1500; // a frame this near the target is the seek's
@@ -74,6 +80,13 @@ private:
     int m_descriptor = -1; // the open file handed to the player by descriptor, or -1
     QTimer* m_loadWatch = nullptr;
     int m_loadAttempts = 0;
+    int m_recoveries = 0;
+    bool m_wantsPlay = false; // play() asked for last, not pause()
+    struct Resume {
+        qint64 ms = 0;
+        bool playing = false;
+    };
+    std::optional<Resume> m_resume; // the place a recovering stream goes back to once loaded
     QTimer* m_seekWatch = nullptr;
     QTimer* m_seekLanded = nullptr; // the seek's picture has come: settled on the event loop's next turn
     bool m_seekOnItsWay = false;

@@ -4,6 +4,7 @@
 #include "AppManager.h"
 #include "AppResources.h"
 #include "ChannelArea.h"
+#include "CompanionDecoder.h"
 #include "CompanionPlayers.h"
 #include "DrivingEventStyle.h"
 #include "EventNavigator.h"
@@ -74,19 +75,20 @@ VideoViewController::VideoViewController(QWidget* parent)
 
     m_session = new PlaybackSession(this); // first: its engines go before the pictures they draw in
     connectSession();
-    // Before the picture area too: the companions' engines release their surfaces first.
-    m_companions = new CompanionPlayers({[this]() -> std::optional<double> {
-                                             if (!m_session->hasFile())
-                                                 return std::nullopt;
-                                             if (isTSvideo())
-                                                 return currentTime();
-                                             const qint64 us = platformEngine()->surface()->frameTime();
-                                             return us < 0 ? std::nullopt : std::optional<double>(us / 1e6);
-                                         },
-                                         [this] {
-                                             return m_session->hasFile() && engine()->isPlaying();
-                                         }},
-                                        this);
+    // Before the picture area too: the companions take their surfaces out of it first.
+    m_companions =
+        new CompanionPlayers({[this]() -> std::optional<double> {
+                                  if (!m_session->hasFile())
+                                      return std::nullopt;
+                                  if (isTSvideo())
+                                      return currentTime();
+                                  const qint64 us = platformEngine()->surface()->frameTime();
+                                  return us < 0 ? std::nullopt : std::optional<double>(us / 1e6 - m_mainLead);
+                              },
+                              [this] {
+                                  return m_session->hasFile() && engine()->isPlaying();
+                              }},
+                             this);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -200,16 +202,13 @@ void VideoViewController::connectSession() {
         showTime(t);
     });
     connect(m_session, &PlaybackSession::jumped, this, [this](double landed, double asked) {
-        m_companions->mainJumped(landed);
         reportTime(landed);
         showTime(landed);
         m_currentTimeField->setText(timeText(asked));
     });
     connect(m_session, &PlaybackSession::ended, this, &VideoViewController::reportEnd);
-    connect(m_session, &PlaybackSession::playingChanged, this, [this](bool playing) {
-        setPlayPicture(playing);
-        m_companions->mainPlayingChanged(playing);
-    });
+    connect(m_session, &PlaybackSession::playingChanged, this,
+            [this](bool playing) { setPlayPicture(playing); });
 }
 
 PlaybackEngine* VideoViewController::engine() const {
@@ -289,7 +288,11 @@ void VideoViewController::openCompanions(const QString& key) {
             }
         }
     }
-    m_companions->open(files, m_session->rate());
+    // The main picture's frame times as the companions' decoders count them.
+    m_mainLead = files.isEmpty() || isTSvideo()
+                     ? 0.0
+                     : CompanionDecoder::presentationLead(MediaTrackReader::localPath(QUrl(key)));
+    m_companions->open(files);
     m_containerView->setCompanions(m_companions->surfaces());
 }
 
@@ -681,7 +684,6 @@ void VideoViewController::playSpeedChange() {
 void VideoViewController::applyRate(double rate) {
     m_controlView->showRate(rate);
     m_session->setRate(rate);
-    m_companions->setRate(rate);
     SpeedPlayerViewController::storeChoice(SpeedPlayerViewController::tagForRate(rate));
 }
 

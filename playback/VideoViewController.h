@@ -208,6 +208,7 @@ private:
     ChannelArea* m_containerView = nullptr;
     CompanionPlayers* m_companions = nullptr;
     QStringList m_companionChannels; // each companion's camera ("R", "I"), as its row says
+    double m_mainLead = 0;           // see CompanionDecoder::presentationLead
     QLabel* m_logoImage = nullptr;
     TransportBar* m_controlView = nullptr;
     MyCustomSlider* m_timeSlider = nullptr;

@@ -38,7 +38,7 @@
 namespace {
 
 constexpr int kFps = 30;
-constexpr int kSeconds = 14;
+constexpr int kSeconds = 20;
 
 // A clip whose frames show their number in 16 bars over 150 of its 180 lines, above a strip of its colour.
 QStringList barCodedClip(int cb, int cr) {
@@ -207,7 +207,7 @@ private slots:
 
     void aClickSwapsAndCCyclesTheLayouts() {
         // The small picture clicked: the rear camera is the big one, the front small.
-        QWidget* rearSurface = video()->companions()->engine(0)->videoSurface();
+        QWidget* rearSurface = video()->companions()->surface(0);
         QTest::mouseClick(rearSurface, Qt::LeftButton, {}, rearSurface->rect().center());
         QTRY_COMPARE(area()->swapped(), 0);
         QTest::qWait(300);
