@@ -182,6 +182,8 @@ void AppDelegate::buildMenus(QMenuBar* bar) {
     command(tr("Repeat Clip"), QKeySequence(Qt::Key_R), [](PlaybackControl* v) { v->toggleRepeat(); });
     command(tr("Cycle Camera Layout"), QKeySequence(Qt::Key_C),
             [](PlaybackControl* v) { v->cycleCameraLayout(); });
+    command(tr("Next Frame"), QKeySequence(Qt::Key_Period), [](PlaybackControl* v) { v->stepFrame(1); });
+    command(tr("Previous Frame"), QKeySequence(Qt::Key_Comma), [](PlaybackControl* v) { v->stepFrame(-1); });
     playback->addSeparator();
     command(tr("Save Snapshot"), QKeySequence(Qt::CTRL | Qt::Key_S),
             [](PlaybackControl* v) { v->saveSnapshot(); });

@@ -29,6 +29,12 @@ public:
     quint64 framesShown() const { return m_framesShown; }
     // The presentation time of the latest frame in microseconds, -1 without one.
     qint64 frameTime() const { return m_frame.isValid() ? m_frame.startTime() : -1; }
+    // How long the latest frame shows (seconds), 0 when not known.
+    double frameSeconds() const {
+        return m_frame.isValid() && m_frame.endTime() > m_frame.startTime()
+                   ? static_cast<double>(m_frame.endTime() - m_frame.startTime()) / 1e6
+                   : 0.0;
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -170,6 +170,20 @@ void PlaybackSession::seekKeepingState(double seconds, bool paused) {
     seek(seconds);
 }
 
+void PlaybackSession::step(double target) {
+    if (!hasFile())
+        return;
+    if (engine()->isPlaying())
+        engine()->pause();
+    if (m_isTS)
+        m_vlc->keepPausedOnNextSeek();
+    m_startSeek.reset();
+    engine()->seekPrecisely(target);
+    emit jumped(m_clock.restart(target), target);
+    if (target < duration() - 1)
+        m_endSent = false;
+}
+
 void PlaybackSession::playOrPause() {
     PlaybackEngine* e = engine();
     if (!e->hasFile())

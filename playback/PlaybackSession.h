@@ -61,6 +61,8 @@ public:
     void seek(double seconds);
     // Seeks, leaving a paused file paused in either engine.
     void seekKeepingState(double seconds, bool paused);
+    // Paused on the frame at `target` seconds, to the millisecond (a step of one frame).
+    void step(double target);
     void playOrPause();
 
     // Runs `action` on a later turn of the event loop if the same file is still open then.

@@ -288,10 +288,9 @@ void VideoViewController::openCompanions(const QString& key) {
             }
         }
     }
-    // The main picture's frame times as the companions' decoders count them.
-    m_mainLead = files.isEmpty() || isTSvideo()
-                     ? 0.0
-                     : CompanionDecoder::presentationLead(MediaTrackReader::localPath(QUrl(key)));
+    // The main picture's frame times as the companions' decoders and the frame steps count them.
+    m_mainLead =
+        isTSvideo() ? 0.0 : CompanionDecoder::presentationLead(MediaTrackReader::localPath(QUrl(key)));
     m_companions->open(files);
     m_containerView->setCompanions(m_companions->surfaces());
 }
@@ -804,6 +803,30 @@ void VideoViewController::seekRelative(double seconds) {
         return;
     const double target = std::clamp(position() + seconds, 0.0, std::max(0.0, duration()));
     seekKeepingState(target, !engine()->isPlaying());
+}
+
+void VideoViewController::stepFrame(int direction) {
+    if (!m_session->hasFile() || direction == 0)
+        return;
+    double frame = 1.0 / 30;
+    double shown = currentTime();
+    if (!isTSvideo()) {
+        const PlatformVideoSurface* surface = platformEngine()->surface();
+        if (surface->frameTime() >= 0)
+            shown = surface->frameTime() / 1e6 - m_mainLead;
+        if (surface->frameSeconds() > 0)
+            frame = surface->frameSeconds();
+    }
+    // Quick presses add up: a step whose frame has not come yet counts as taken.
+    if (m_stepTarget && m_sinceStep.isValid() && m_sinceStep.elapsed() < kStepPatienceMs &&
+        std::abs(shown - (*m_stepTarget - frame / 4)) > frame / 2)
+        shown = *m_stepTarget - frame / 4;
+    // A quarter into the frame asked for, so that rounding never lands on its neighbour.
+    const double target = std::clamp(shown + (direction > 0 ? 1.25 : -0.75) * frame, frame / 4,
+                                     std::max(frame / 4, duration() - frame / 2));
+    m_stepTarget = target;
+    m_sinceStep.start();
+    m_session->step(target);
 }
 
 void VideoViewController::playAdjacentFile(bool next) {

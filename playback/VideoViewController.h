@@ -6,6 +6,7 @@
 #include "PlaybackSession.h"
 #include "TransportBar.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -86,6 +87,7 @@ public:
     void stepRate(int direction) override;
     void toggleRepeat() override;
     void cycleCameraLayout() override;
+    void stepFrame(int direction) override;
     ChannelArea* channelArea() const { return m_containerView; }
     CompanionPlayers* companions() const { return m_companions; }
     static constexpr double kUnmuteVolume = 0.5; // M on a volume that was never set
@@ -208,7 +210,10 @@ private:
     ChannelArea* m_containerView = nullptr;
     CompanionPlayers* m_companions = nullptr;
     QStringList m_companionChannels; // each companion's camera ("R", "I"), as its row says
-    double m_mainLead = 0;           // see CompanionDecoder::presentationLead
+    double m_mainLead = 0;
+    std::optional<double> m_stepTarget; // the last frame step's target, and since when
+    QElapsedTimer m_sinceStep;
+    static constexpr int kStepPatienceMs = 1000; // see CompanionDecoder::presentationLead
     QLabel* m_logoImage = nullptr;
     TransportBar* m_controlView = nullptr;
     MyCustomSlider* m_timeSlider = nullptr;

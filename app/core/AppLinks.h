@@ -56,6 +56,8 @@ public:
     virtual void toggleRepeat() {}
     // The other cameras of the moment: picture in picture, side by side, hidden, in turn.
     virtual void cycleCameraLayout() {}
+    // Paused one frame on (+1) or back (-1).
+    virtual void stepFrame(int /*direction*/) {}
     // The playback menu's commands, so that their keys also work in the video's own full-screen window.
     virtual void addPlaybackActions(const QList<QAction*>& actions) = 0;
 };

@@ -203,6 +203,25 @@ private slots:
         drift = driftOnceInStep("paused", 3);
         QVERIFY2(drift >= 0 && drift <= 1, qPrintable(QString::number(drift)));
         m_player->screenshot("cameras", "2-paused");
+
+        // Frame steps: each key moves both pictures by exactly one frame, quick presses add up.
+        const int before = readScreen().first.frame;
+        const auto stepsTo = [this](int frame) {
+            return QTest::qWaitFor(
+                [this, frame] {
+                    const auto [main, small] = readScreen();
+                    return main.frame == frame && small.frame == frame;
+                },
+                5000);
+        };
+        pressKey(Qt::Key_Period);
+        QVERIFY2(stepsTo(before + 1), qPrintable(QString::number(readScreen().first.frame)));
+        pressKey(Qt::Key_Period);
+        pressKey(Qt::Key_Period);
+        QVERIFY2(stepsTo(before + 3), qPrintable(QString::number(readScreen().first.frame)));
+        pressKey(Qt::Key_Comma);
+        QVERIFY2(stepsTo(before + 2), qPrintable(QString::number(readScreen().first.frame)));
+        QVERIFY(!video()->platformEngine()->isPlaying());
     }
 
     void aClickSwapsAndCCyclesTheLayouts() {
