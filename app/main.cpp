@@ -66,6 +66,9 @@ int main(int argc, char** argv) {
     PlayerEnvironment::prepare();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // Qt WebEngine, before the application
     QApplication app(argc, argv);
+    // From the start: a SIGTERM that comes while the player starts up (the lock taken, the socket open)
+    // ends it cleanly once its event loop runs, rather than killing it where it stands.
+    QuitOnSignal quitOnSignal;
 
     // Files to open: the arguments as the file system has them (a name need not be UTF-8), absolute
     // ("--add" before them is still understood). QApplication has taken its own options out of argv.
@@ -122,7 +125,6 @@ int main(int argc, char** argv) {
     instance.listen();
 
     PlayerEnvironment::setUpApplication(app);
-    QuitOnSignal quitOnSignal;
     AppDelegate delegate;
     CVWindowController window;
     delegate.buildMenus(window.menuBar());
