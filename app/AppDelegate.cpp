@@ -117,6 +117,10 @@ void AppDelegate::buildMenus(QMenuBar* bar) {
             if (PlaybackControl* video = videoVC())
                 video->saveClip();
         });
+    file->addAction(tr("Save Trip…"), this, [this] {
+        if (PlaybackControl* video = videoVC())
+            video->saveTrip();
+    });
     file->addSeparator();
     file->addAction(tr("Remove Selected Clip"), standardKey(QKeySequence::Delete, Qt::Key_Delete), this,
                     [this] {

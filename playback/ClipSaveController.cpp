@@ -2,6 +2,7 @@
 
 #include "IncidentSaver.h"
 #include "SaveCancel.h"
+#include "TripSaver.h"
 
 #include <QApplication>
 #include <QFile>
@@ -29,23 +30,6 @@ void ClipSaveController::start(const QString& source, const QString& target, dou
 void ClipSaveController::start(const QList<Job>& jobs, double from, double to) {
     if (isSaving() || jobs.isEmpty())
         return;
-    const QString target = jobs.first().target;
-    auto* progress = new QProgressDialog(m_window);
-    auto* label = new QLabel(progress);
-    label->setTextFormat(Qt::PlainText); // the file's name as it is
-    progress->setLabel(label);
-    progress->setLabelText(tr("Saving %1…").arg(QFileInfo(target).fileName()));
-    progress->setCancelButtonText(tr("Cancel"));
-    progress->setRange(0, 100);
-    progress->setWindowModality(Qt::WindowModal);
-    progress->setMinimumDuration(300); // a quick save shows nothing
-    progress->setAutoClose(false);
-    progress->setAutoReset(false);
-    m_progress = progress;
-    m_cancel = std::make_shared<SaveCancel>();
-    // A cancel too late to stop the last rename changes nothing: the result says the clip was saved.
-    connect(progress, &QProgressDialog::canceled, this, [cancel = m_cancel] { cancel->cancel(); });
-
     std::vector<IncidentRequest> requests;
     for (const Job& job : jobs) {
         IncidentRequest request;
@@ -55,8 +39,7 @@ void ClipSaveController::start(const QList<Job>& jobs, double from, double to) {
         request.toSeconds = to;
         requests.push_back(std::move(request));
     }
-    QPointer<ClipSaveController> self(this);
-    m_thread = std::thread([self, requests, target, cancel = m_cancel] {
+    run(jobs.first().target, [requests](const Progress& progress, SaveCancel* cancel) {
         IncidentResult first;
         IncidentResult result;
         std::size_t done = 0;
@@ -64,14 +47,8 @@ void ClipSaveController::start(const QList<Job>& jobs, double from, double to) {
             const double share = 1.0 / static_cast<double>(requests.size());
             const double before = static_cast<double>(done) * share;
             result = IncidentSaver::save(
-                requests[done],
-                [self, before, share](double part) {
-                    QMetaObject::invokeMethod(qApp, [self, value = before + part * share] {
-                        if (self && self->m_progress && !self->m_progress->wasCanceled())
-                            self->m_progress->setValue(static_cast<int>(value * 100));
-                    });
-                },
-                cancel.get());
+                requests[done], [&progress, before, share](double part) { progress(before + part * share); },
+                cancel);
             if (done == 0)
                 first = result;
             if (!result.ok)
@@ -87,8 +64,53 @@ void ClipSaveController::start(const QList<Job>& jobs, double from, double to) {
                                    .toStdString() +
                                ": " + result.error;
         }
-        const bool telemetryKept = first.telemetryKept;
-        QMetaObject::invokeMethod(qApp, [self, result, target, cancel, telemetryKept] {
+        return Result{result.ok, result.ok && first.telemetryKept, result.error};
+    });
+}
+
+void ClipSaveController::startTrip(const QStringList& clips, const QString& target, double from, double to) {
+    if (isSaving() || clips.isEmpty())
+        return;
+    TripRequest request;
+    for (const QString& clip : clips)
+        request.clips.push_back(QFile::encodeName(clip).toStdString());
+    request.target = QFile::encodeName(target).toStdString();
+    request.fromSeconds = from;
+    request.toSeconds = to;
+    run(target, [request](const Progress& progress, SaveCancel* cancel) {
+        const TripResult result = TripSaver::save(request, progress, cancel);
+        return Result{result.ok, result.telemetryKept, result.error};
+    });
+}
+
+void ClipSaveController::run(const QString& target,
+                             std::function<Result(const Progress&, SaveCancel*)> work) {
+    auto* progress = new QProgressDialog(m_window);
+    auto* label = new QLabel(progress);
+    label->setTextFormat(Qt::PlainText); // the file's name as it is
+    progress->setLabel(label);
+    progress->setLabelText(tr("Saving %1…").arg(QFileInfo(target).fileName()));
+    progress->setCancelButtonText(tr("Cancel"));
+    progress->setRange(0, 100);
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(300); // a quick save shows nothing
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    m_progress = progress;
+    m_cancel = std::make_shared<SaveCancel>();
+    // A cancel too late to stop the last rename changes nothing: the result says the file was saved.
+    connect(progress, &QProgressDialog::canceled, this, [cancel = m_cancel] { cancel->cancel(); });
+
+    QPointer<ClipSaveController> self(this);
+    m_thread = std::thread([self, work = std::move(work), target, cancel = m_cancel] {
+        const Progress progress = [self](double done) {
+            QMetaObject::invokeMethod(qApp, [self, done] {
+                if (self && self->m_progress && !self->m_progress->wasCanceled())
+                    self->m_progress->setValue(static_cast<int>(done * 100));
+            });
+        };
+        const Result result = work(progress, cancel.get());
+        QMetaObject::invokeMethod(qApp, [self, result, target, cancel] {
             if (!self)
                 return;
             if (self->m_thread.joinable())
@@ -97,7 +119,7 @@ void ClipSaveController::start(const QList<Job>& jobs, double from, double to) {
             const Outcome outcome = result.ok               ? Outcome::Saved
                                     : cancel->isCancelled() ? Outcome::Cancelled
                                                             : Outcome::Failed;
-            emit self->finished(target, outcome, result.ok && telemetryKept,
+            emit self->finished(target, outcome, result.ok && result.telemetryKept,
                                 QString::fromStdString(result.error));
         });
     });

@@ -5,16 +5,19 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 class QWidget;
 class SaveCancel;
 
-// Runs one Save Clip at a time on a thread of its own, behind a progress box with a Cancel button. A cancel
-// that comes before the new file is in place always wins; the progress box goes as soon as the save ends,
-// however it ends, before anything is said about it.
+// Runs one Save Clip (or Save Trip) at a time on a thread of its own, behind a progress box with a Cancel
+// button. A cancel that comes before the new file is in place always wins; the progress box goes as soon as
+// the save ends, however it ends, before anything is said about it.
 class ClipSaveController : public QObject {
     Q_OBJECT
 
@@ -36,6 +39,9 @@ public:
     // box. All or nothing: when one fails or the save is cancelled, the files already written go too.
     // The outcome is said for the first job's target.
     void start(const QList<Job>& jobs, double from, double to);
+    // The clips of a trip, in playing order, as one file: from `from` seconds into the first clip to `to`
+    // seconds into the last one.
+    void startTrip(const QStringList& clips, const QString& target, double from, double to);
     QProgressDialog* progressBox() const { return m_progress; }
 
 signals:
@@ -44,6 +50,14 @@ signals:
                   const QString& problem);
 
 private:
+    struct Result {
+        bool ok = false;
+        bool telemetryKept = false;
+        std::string error;
+    };
+    using Progress = std::function<void(double)>;
+    // Runs `work` on the save's thread behind the progress box, then says how it ended.
+    void run(const QString& target, std::function<Result(const Progress&, SaveCancel*)> work);
     void closeProgress();
 
     QWidget* m_window;

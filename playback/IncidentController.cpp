@@ -15,6 +15,8 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -145,23 +147,50 @@ void IncidentController::saveClip(const QUrl& url, bool playedByVlc, double posi
     emit saveDialogShown(dialog);
 }
 
+void IncidentController::saveTrip(const QStringList& clips) {
+    if (m_saver->isSaving() || clips.isEmpty())
+        return;
+    auto* dialog = new QFileDialog(m_window, tr("Save Trip"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDirectory(clipFolder());
+    dialog->selectFile(QFileInfo(clips.first()).completeBaseName() + " " +
+                       tr("trip of %1 clips").arg(QString::number(clips.size())) + ".mp4");
+    dialog->setDefaultSuffix("mp4");
+    dialog->setNameFilters({"MP4 (*.mp4)"});
+    dialog->setOption(QFileDialog::DontUseNativeDialog, QGuiApplication::platformName() == "offscreen");
+    connect(dialog, &QFileDialog::fileSelected, this, [this, clips](const QString& target) {
+        m_savingTrip = true;
+        m_saver->startTrip(clips, target, 0, std::numeric_limits<double>::infinity());
+    });
+    dialog->open();
+    emit saveDialogShown(dialog);
+}
+
 void IncidentController::finished(const QString& target, ClipSaveController::Outcome outcome, bool gpsKept,
                                   const QString& problem) {
     const QString shown = QDir::toNativeSeparators(target);
+    const bool trip = std::exchange(m_savingTrip, false);
     switch (outcome) {
     case ClipSaveController::Outcome::Saved:
-        qCInfo(lcKestrun).noquote() << "Clip saved to" << target;
-        m_notice(gpsKept ? tr("Clip saved to %1").arg(shown)
-                         : tr("Clip saved to %1, without a GPS track").arg(shown));
+        qCInfo(lcKestrun).noquote() << (trip ? "Trip saved to" : "Clip saved to") << target;
+        if (trip)
+            m_notice(gpsKept ? tr("Trip saved to %1").arg(shown)
+                             : tr("Trip saved to %1, without a GPS track").arg(shown));
+        else
+            m_notice(gpsKept ? tr("Clip saved to %1").arg(shown)
+                             : tr("Clip saved to %1, without a GPS track").arg(shown));
         break;
     case ClipSaveController::Outcome::Cancelled:
-        qCInfo(lcKestrun).noquote() << "Saving a clip to" << target << "was cancelled";
+        qCInfo(lcKestrun).noquote() << "Saving to" << target << "was cancelled";
         m_notice(tr("Saving was cancelled; nothing was saved."));
         break;
     case ClipSaveController::Outcome::Failed:
-        qWarning().noquote() << "Clip could not be saved to" << target << ":" << problem;
+        qWarning().noquote() << (trip ? "Trip" : "Clip") << "could not be saved to" << target << ":"
+                             << problem;
         PlainMessageBox::open(m_window, QMessageBox::Warning, AppResources::displayName(),
-                              tr("The clip could not be saved to %1: %2.").arg(shown, problem));
+                              trip ? tr("The trip could not be saved to %1: %2.").arg(shown, problem)
+                                   : tr("The clip could not be saved to %1: %2.").arg(shown, problem));
         break;
     }
     emit clipSaved(target, outcome == ClipSaveController::Outcome::Saved, problem);

@@ -55,6 +55,9 @@ public:
     // companion beside it, named after its own clip.
     void saveClip(const QUrl& url, bool playedByVlc, double position, double length,
                   const QList<Companion>& companions = {});
+    // Asks where to save the trip whose clips (local paths, in playing order) are given, and saves it there
+    // as one file.
+    void saveTrip(const QStringList& clips);
     // Where a companion's part goes beside the main part saved to `mainTarget`: named after its own clip
     // while the main part keeps the name offered (`mainDefaultName`), else after the main part's name,
     // with the companion's camera added wherever the two would be alike.
@@ -78,4 +81,5 @@ private:
     std::optional<double> m_in;
     std::optional<double> m_out;
     QString m_clipFolder;
+    bool m_savingTrip = false; // the save under way is a trip
 };

@@ -20,6 +20,7 @@
 #include "PlainMessageBox.h"
 #include "PlatformEngine.h"
 #include "PlatformVideoSurface.h"
+#include "PlayListTrips.h"
 #include "RowChannels.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
@@ -34,6 +35,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -501,6 +503,32 @@ void VideoViewController::saveClip() {
     for (int i = 0; i < m_companions->count(); ++i)
         companions.append({m_companions->file(i), m_companionChannels.value(i)});
     m_incidents->saveClip(*url, isTSvideo(), currentTime(), duration(), companions);
+}
+
+// The clips of the playing clip's trip, whole, one after the other.
+void VideoViewController::saveTrip() {
+    const std::optional<QUrl> url = activeUrl();
+    const auto list = MyCache::playList();
+    if (!url || !list)
+        return;
+    const QString key = MyCache::fileKey(*url);
+    std::optional<std::size_t> row;
+    for (std::size_t i = 0; i < list->size() && !row; ++i) {
+        if ((*list)[i].path() == key)
+            row = i;
+    }
+    const std::optional<PlayListTrips::Trip> trip =
+        row ? PlayListTrips::tripOf(PlayListTrips::group(PlayListTrips::clipsOf(*list)), *row) : std::nullopt;
+    if (!trip) {
+        showNotice(tr("This clip is not part of a trip."));
+        return;
+    }
+    QStringList clips;
+    for (std::size_t i = trip->firstRow; i <= trip->lastRow; ++i) {
+        if (const std::optional<QString> path = (*list)[i].path())
+            clips << QFile::decodeName(MyCache::localPathBytes(*path));
+    }
+    m_incidents->saveTrip(clips);
 }
 
 void VideoViewController::reportDuration(double seconds) {

@@ -98,6 +98,7 @@ public:
     void setInPoint() override;
     void setOutPoint() override;
     void saveClip() override;
+    void saveTrip() override;
     std::optional<double> inPoint() const;
     std::optional<double> outPoint() const;
     // Where saved clips go by default (the Videos folder unless set).

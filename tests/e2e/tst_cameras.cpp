@@ -296,7 +296,8 @@ private slots:
 
         // Save Clip: the part of both cameras, the rear one named after its own clip.
         QPointer<QFileDialog> dialog;
-        connect(video(), &VideoViewController::saveDialogShown, this,
+        QObject context; // the connection ends with this test
+        connect(video(), &VideoViewController::saveDialogShown, &context,
                 [&dialog](QWidget* d) { dialog = qobject_cast<QFileDialog*>(d); });
         QSignalSpy saved(video(), &VideoViewController::clipSaved);
         pressKey(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);

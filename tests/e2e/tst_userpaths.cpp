@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -428,7 +429,8 @@ private slots:
         QVERIFY(video()->outPoint());
         m_player->screenshot("userpaths", "9-in-out");
         QPointer<QFileDialog> dialog;
-        connect(video(), &VideoViewController::saveDialogShown, this,
+        QObject context; // the connection ends with this test
+        connect(video(), &VideoViewController::saveDialogShown, &context,
                 [&dialog](QWidget* d) { dialog = qobject_cast<QFileDialog*>(d); });
         QSignalSpy saved(video(), &VideoViewController::clipSaved);
         QTest::keyClick(keyTarget(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
@@ -471,7 +473,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(video()->duration() > 3, 20000);
         QVERIFY(QFile::remove(gone));
         QPointer<QFileDialog> dialog;
-        connect(video(), &VideoViewController::saveDialogShown, this,
+        QObject context; // the connection ends with this test
+        connect(video(), &VideoViewController::saveDialogShown, &context,
                 [&dialog](QWidget* d) { dialog = qobject_cast<QFileDialog*>(d); });
         QSignalSpy saved(video(), &VideoViewController::clipSaved);
         QTest::keyClick(keyTarget(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
@@ -554,6 +557,49 @@ private slots:
 
     // Another map chosen from the menu while paused: the new page shows the car where it stood, and the
     // re-centre button is still over the map and takes clicks.
+    void saveTripThroughTheFileMenu() {
+        // A clip of the trip plays; File → Save Trip… by the mouse writes its three clips as one file.
+        QTRY_VERIFY_WITH_TIMEOUT(video()->activeUrl() && m_trip.contains(*video()->activeUrl()), 20000);
+        QPointer<QFileDialog> dialog;
+        QObject context; // the connection ends with this test
+        connect(video(), &VideoViewController::saveDialogShown, &context,
+                [&dialog](QWidget* d) { dialog = qobject_cast<QFileDialog*>(d); });
+        QSignalSpy saved(video(), &VideoViewController::clipSaved);
+        QVERIFY(m_player->chooseFromMenu({"File", "Save Trip…"}));
+        QTRY_VERIFY(dialog && dialog->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        const QString folder = m_player->mediaPath("trips"); // kept: the saved file joins the list
+        QVERIFY(QDir().mkpath(folder));
+        dialog->setDirectory(folder);
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(name && name->text().contains("trip of 3 clips"));
+        name->clear();
+        QTest::keyClicks(name, "whole drive.mp4");
+        QTest::keyClick(name, Qt::Key_Return);
+        QVERIFY(saved.wait(60000));
+        QVERIFY2(saved.first().at(1).toBool(), qPrintable(saved.first().at(2).toString()));
+        const QString path = QDir(folder).filePath("whole drive.mp4");
+        QCOMPARE(saved.first().at(0).toString(), path);
+        QVERIFY(video()->noticeLabel()->text().contains("Trip saved to"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"whole drive.mp4"}); // no part file
+
+        // It plays here as one clip of the three clips' length, with their records one after the other.
+        m_player->delegate()->openUrls({QUrl::fromLocalFile(path)});
+        QTRY_COMPARE_WITH_TIMEOUT(video()->activeUrl(), std::optional<QUrl>(QUrl::fromLocalFile(path)),
+                                  20000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(video()->duration() - 60) < 1, 20000);
+        const auto whole = MyCache::findGpsDatas(MyCache::fileKey(QUrl::fromLocalFile(path)));
+        const auto first = MyCache::findGpsDatas(MyCache::fileKey(m_trip[0]));
+        const auto last = MyCache::findGpsDatas(MyCache::fileKey(m_trip[2]));
+        QVERIFY(whole && first && last);
+        QCOMPARE(whole->size(), std::size_t{60});
+        QCOMPARE(whole->front(), first->front());
+        QCOMPARE(whole->back(), last->back());
+        m_player->screenshot("userpaths", "12-saved-trip");
+        m_player->delegate()->openUrls({m_trip[2]}); // the trip plays again for what follows
+        QTRY_COMPARE_WITH_TIMEOUT(video()->activeUrl(), std::optional<QUrl>(m_trip[2]), 20000);
+    }
+
     void anotherMapKeepsTheCarAndTheRecentreButton() {
         m_player->window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_player->window()));
