@@ -5,7 +5,9 @@
 #include <utility>
 
 ChannelArea::ChannelArea(QWidget* parent)
-    : QWidget(parent) {}
+    : QWidget(parent) {
+    installEventFilter(this);
+}
 
 void ChannelArea::addMainLayer(QWidget* layer) {
     layer->setParent(this);
@@ -88,6 +90,16 @@ void ChannelArea::relayout() {
     emit layoutChanged();
 }
 
+int ChannelArea::slotAt(const QPoint& pos) const {
+    const QObjectList& stack = children(); // bottom to top
+    for (auto it = stack.crbegin(); it != stack.crend(); ++it) {
+        auto* widget = qobject_cast<QWidget*>(*it);
+        if (widget && widget->isVisible() && widget->geometry().contains(pos) && slotOf(widget) != -2)
+            return slotOf(widget);
+    }
+    return -2;
+}
+
 int ChannelArea::slotOf(QObject* widget) const {
     for (int i = 0; i < companionCount(); ++i) {
         if (m_companions[i] == widget)
@@ -104,7 +116,9 @@ bool ChannelArea::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        const int slot = slotOf(watched);
+        // The pictures let the mouse through (their surfaces take no events): a press on them comes to the
+        // area itself, and the picture is the one shown at that place.
+        const int slot = watched == this ? slotAt(mouse->position().toPoint()) : slotOf(watched);
         if (mouse->button() != Qt::LeftButton || slot < 0)
             break;
         m_pressSlot = slot;

@@ -43,6 +43,8 @@ private:
     void relayout();
     // The slot a widget stands in: -1 the big one, i >= 0 small slot i; -2 none.
     int slotOf(QObject* widget) const;
+    // The same for the picture shown at `pos` (the area's coordinates), the topmost where they overlap.
+    int slotAt(const QPoint& pos) const;
 
     QList<QWidget*> m_mainLayers;
     QList<QPointer<QWidget>> m_companions;

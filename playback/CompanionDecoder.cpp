@@ -169,6 +169,23 @@ std::optional<double> firstVideoTime(const QByteArray& path, bool ignoreEditList
 
 } // namespace
 
+double CompanionDecoder::frameLength(const QByteArray& path) {
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.constData(), nullptr, nullptr) < 0)
+        return 0;
+    double length = 0;
+    if (avformat_find_stream_info(format, nullptr) >= 0) {
+        const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (index >= 0) {
+            const AVRational rate = av_guess_frame_rate(format, format->streams[index], nullptr);
+            if (rate.num > 0 && rate.den > 0)
+                length = static_cast<double>(rate.den) / rate.num;
+        }
+    }
+    avformat_close_input(&format);
+    return length;
+}
+
 double CompanionDecoder::presentationLead(const QByteArray& path) {
     const std::optional<double> raw = firstVideoTime(path, true);
     const std::optional<double> edited = firstVideoTime(path, false);
@@ -202,7 +219,7 @@ std::optional<QVideoFrame> CompanionDecoder::frameFor(double seconds) {
     {
         const std::lock_guard lock(m_mutex);
         m_target = seconds;
-        const auto until = static_cast<qint64>(std::llround((seconds + kLeeway * m_frameSeconds) * 1e6));
+        const auto until = static_cast<qint64>(std::llround((seconds + kLeeway) * 1e6));
         while (m_frames.size() > 1 && m_frames[1].startTime() <= until)
             m_frames.pop_front();
         if (!m_frames.empty() && m_frames.front().startTime() <= until)
@@ -215,7 +232,7 @@ std::optional<QVideoFrame> CompanionDecoder::frameFor(double seconds) {
 bool CompanionDecoder::needsSeek() const {
     const double frame = m_frameSeconds;
     // Behind what is held: decoding goes back.
-    if (!m_frames.empty() && m_target * 1e6 < m_frames.front().startTime() - kLeeway * frame * 1e6)
+    if (!m_frames.empty() && m_target * 1e6 < m_frames.front().startTime() - kLeeway * 1e6)
         return true;
     // Nothing held since a seek beyond what is there, and asked for before it.
     if (m_frames.empty() && m_target < m_from - frame)
@@ -278,7 +295,7 @@ void CompanionDecoder::run(QByteArray path) {
             m_frames.pop_back();
         m_frames.push_back(video);
         // What the time asked for has passed goes, the frame for it stays.
-        const auto until = static_cast<qint64>(std::llround((m_target + kLeeway * m_frameSeconds) * 1e6));
+        const auto until = static_cast<qint64>(std::llround((m_target + kLeeway) * 1e6));
         while (m_frames.size() > 1 && m_frames[1].startTime() <= until)
             m_frames.pop_front();
     }

@@ -24,7 +24,7 @@ public:
     // Starts decoding `path` (a local path's bytes) from its beginning; false when a thread runs already.
     bool open(const QByteArray& path);
     // The frame to show while the main picture shows `seconds`: the latest one that starts at or before it
-    // (half a frame of leeway), if one is decoded; the time is also where decoding goes on from.
+    // (see kLeeway), if one is decoded; the time is also where decoding goes on from.
     std::optional<QVideoFrame> frameFor(double seconds);
     // Set once the file could not be opened or decoded at all.
     bool failed() const;
@@ -32,10 +32,14 @@ public:
     // whose first frame the encoder's reordering delays starts its times after zero, and an edit list moves
     // them back, which FFmpeg applies and GStreamer's frame times do not. 0 for other files or on failure.
     static double presentationLead(const QByteArray& path);
+    // The length of one frame of the file's picture (seconds), as its stream states its rate; 0 if unknown.
+    static double frameLength(const QByteArray& path);
 
     static constexpr std::size_t kAhead = 6; // frames decoded ahead of the time asked for
     static constexpr double kFarAhead = 1.5; // seconds beyond the newest frame that are sought, not decoded
-    static constexpr double kLeeway = 0.5;   // of a frame, for times that round the other way
+    // Seconds a frame may start after the time asked for and still be its frame: rounding only. The main
+    // picture's first frame after a seek carries the time sought, which may lie anywhere inside it.
+    static constexpr double kLeeway = 0.00005;
 
 private:
     void run(QByteArray path);

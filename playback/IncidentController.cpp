@@ -141,6 +141,7 @@ void IncidentController::saveClip(const QUrl& url, bool playedByVlc, double posi
                     jobs.append({QString::fromLocal8Bit(MediaTrackReader::localPath(companion.url)),
                                  companionTarget(target, defaultName, companion.url.fileName(),
                                                  companion.channel, part)});
+                m_cameras = static_cast<int>(jobs.size());
                 m_saver->start(jobs, part.first, part.second);
             });
     dialog->open();
@@ -177,6 +178,10 @@ void IncidentController::finished(const QString& target, ClipSaveController::Out
         if (trip)
             m_notice(gpsKept ? tr("Trip saved to %1").arg(shown)
                              : tr("Trip saved to %1, without a GPS track").arg(shown));
+        else if (m_cameras > 1)
+            m_notice(
+                tr("Clips of %1 cameras saved to %2")
+                    .arg(QString::number(m_cameras), QDir::toNativeSeparators(QFileInfo(target).path())));
         else
             m_notice(gpsKept ? tr("Clip saved to %1").arg(shown)
                              : tr("Clip saved to %1, without a GPS track").arg(shown));

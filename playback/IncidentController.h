@@ -82,4 +82,5 @@ private:
     std::optional<double> m_out;
     QString m_clipFolder;
     bool m_savingTrip = false; // the save under way is a trip
+    int m_cameras = 1;         // the cameras of the clip being saved
 };

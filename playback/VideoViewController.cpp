@@ -291,8 +291,10 @@ void VideoViewController::openCompanions(const QString& key) {
         }
     }
     // The main picture's frame times as the companions' decoders and the frame steps count them.
-    m_mainLead =
-        isTSvideo() ? 0.0 : CompanionDecoder::presentationLead(MediaTrackReader::localPath(QUrl(key)));
+    const QByteArray mainPath = MediaTrackReader::localPath(QUrl(key));
+    m_mainLead = isTSvideo() ? 0.0 : CompanionDecoder::presentationLead(mainPath);
+    m_frameLength = CompanionDecoder::frameLength(mainPath);
+    m_stepIndex.reset();
     m_companions->open(files);
     m_containerView->setCompanions(m_companions->surfaces());
 }
@@ -833,28 +835,62 @@ void VideoViewController::seekRelative(double seconds) {
     seekKeepingState(target, !engine()->isPlaying());
 }
 
-void VideoViewController::stepFrame(int direction) {
-    if (!m_session->hasFile() || direction == 0)
-        return;
-    double frame = 1.0 / 30;
+// The time of the frame on screen as the file counts it, and the length of a frame.
+std::pair<double, double> VideoViewController::shownFrame() {
     double shown = currentTime();
     if (!isTSvideo()) {
         const PlatformVideoSurface* surface = platformEngine()->surface();
         if (surface->frameTime() >= 0)
             shown = surface->frameTime() / 1e6 - m_mainLead;
-        if (surface->frameSeconds() > 0)
-            frame = surface->frameSeconds();
     }
+    return {shown, m_frameLength > 0 ? m_frameLength : 1.0 / 30};
+}
+
+void VideoViewController::stepFrame(int direction) {
+    if (!m_session->hasFile() || direction == 0)
+        return;
+    const auto [shown, frame] = shownFrame();
+    qint64 index = std::llround(std::floor(shown / frame + 1e-3));
     // Quick presses add up: a step whose frame has not come yet counts as taken.
-    if (m_stepTarget && m_sinceStep.isValid() && m_sinceStep.elapsed() < kStepPatienceMs &&
-        std::abs(shown - (*m_stepTarget - frame / 4)) > frame / 2)
-        shown = *m_stepTarget - frame / 4;
-    // A quarter into the frame asked for, so that rounding never lands on its neighbour.
-    const double target = std::clamp(shown + (direction > 0 ? 1.25 : -0.75) * frame, frame / 4,
-                                     std::max(frame / 4, duration() - frame / 2));
-    m_stepTarget = target;
+    if (m_stepIndex && m_sinceStep.isValid() && m_sinceStep.elapsed() < kStepPatienceMs)
+        index = *m_stepIndex;
+    const auto last = static_cast<qint64>(std::max(0.0, std::floor(duration() / frame) - 1));
+    m_stepIndex = std::clamp<qint64>(index + direction, 0, std::max<qint64>(0, last));
+    m_stepTries = 0;
+    sendStep();
+}
+
+// To the middle of the frame wanted, by what the engine's seeks have been found to be off by so far.
+void VideoViewController::sendStep() {
+    const auto [shown, frame] = shownFrame();
+    m_stepFromUs = isTSvideo() ? -1 : platformEngine()->surface()->frameTime();
     m_sinceStep.start();
-    m_session->step(target);
+    m_session->step(std::max(0.0, (static_cast<double>(*m_stepIndex) + 0.5) * frame + m_stepCorrection));
+    QTimer::singleShot(kStepCheckMs, this, &VideoViewController::checkStep);
+}
+
+// A step's frame has come: where the engine landed tells how far its seeks are off; one short of the frame
+// wanted is stepped again.
+void VideoViewController::checkStep() {
+    if (!m_stepIndex || !m_session->hasFile() || engine()->isPlaying() || isTSvideo())
+        return;
+    const qint64 now = platformEngine()->surface()->frameTime();
+    if (now == m_stepFromUs) {
+        if (m_sinceStep.elapsed() < kStepPatienceMs)
+            QTimer::singleShot(kStepCheckMs, this, &VideoViewController::checkStep);
+        return;
+    }
+    const auto [shown, frame] = shownFrame();
+    const double wanted = (static_cast<double>(*m_stepIndex) + 0.5) * frame;
+    const qint64 index = std::llround(std::floor(shown / frame + 1e-3));
+    if (index == *m_stepIndex) {
+        m_stepCorrection = std::clamp(m_stepCorrection + (wanted - shown) / 2, -frame, frame);
+        return;
+    }
+    if (++m_stepTries > kStepTries)
+        return;
+    m_stepCorrection = std::clamp(m_stepCorrection + (wanted - shown), -frame, frame);
+    sendStep();
 }
 
 void VideoViewController::playAdjacentFile(bool next) {

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 class ChannelArea;
 class CompanionPlayers;
@@ -212,9 +213,18 @@ private:
     CompanionPlayers* m_companions = nullptr;
     QStringList m_companionChannels; // each companion's camera ("R", "I"), as its row says
     double m_mainLead = 0;
-    std::optional<double> m_stepTarget; // the last frame step's target, and since when
+    std::pair<double, double> shownFrame();
+    void sendStep();
+    void checkStep();
+    std::optional<qint64> m_stepIndex; // the frame the last step goes to, and since when
     QElapsedTimer m_sinceStep;
-    static constexpr int kStepPatienceMs = 1000; // see CompanionDecoder::presentationLead
+    qint64 m_stepFromUs = -1; // the frame time shown when the step was sent
+    int m_stepTries = 0;
+    double m_stepCorrection = 0; // seconds the engine's seeks land off their target, as found
+    double m_frameLength = 0;    // the longest frame seen of the file: its frame length
+    static constexpr int kStepPatienceMs = 1000;
+    static constexpr int kStepCheckMs = 60;
+    static constexpr int kStepTries = 2; // see CompanionDecoder::presentationLead
     QLabel* m_logoImage = nullptr;
     TransportBar* m_controlView = nullptr;
     MyCustomSlider* m_timeSlider = nullptr;

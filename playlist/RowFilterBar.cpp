@@ -11,6 +11,9 @@ RowFilterBar::RowFilterBar(QWidget* parent)
     layout->setSpacing(0);
     m_group = new QButtonGroup(this);
     m_group->setExclusive(true);
+    // The filter in force stands out, in the colour of the list's marked row.
+    setStyleSheet(
+        "QToolButton:checked { background-color: palette(highlight); color: palette(highlighted-text); }");
     const std::pair<RowFilter::Filter, QString> choices[] = {
         {RowFilter::Filter::All, tr("All")},
         {RowFilter::Filter::Driving, tr("Driving")},

@@ -142,6 +142,13 @@ private:
                video()->companions()->count() == 1 && video()->companions()->frameSeconds(0).has_value();
     }
 
+    // A click at a place of the screen, given to the widget the window finds there.
+    static void clickAt(const QPoint& global) {
+        QWidget* target = QApplication::widgetAt(global);
+        QVERIFY(target);
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFromGlobal(global));
+    }
+
     void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus ? focus : m_player->window(), key, modifiers);
@@ -204,8 +211,17 @@ private slots:
         QVERIFY2(drift >= 0 && drift <= 1, qPrintable(QString::number(drift)));
         m_player->screenshot("cameras", "2-paused");
 
-        // Frame steps: each key moves both pictures by exactly one frame, quick presses add up.
-        const int before = readScreen().first.frame;
+        // Frame steps: each key moves the picture by exactly one frame, and the rear camera shows the very
+        // same frame.
+        const auto frames = [this] {
+            const auto [main, small] = readScreen();
+            return QString("screen %1 %2, frame times %3 %4")
+                .arg(main.frame)
+                .arg(small.frame)
+                .arg(video()->platformEngine()->surface()->frameTime())
+                .arg(video()->companions()->frameSeconds(0).value_or(-1));
+        };
+        // Waits until both pictures show `frame`.
         const auto stepsTo = [this](int frame) {
             return QTest::qWaitFor(
                 [this, frame] {
@@ -214,20 +230,22 @@ private slots:
                 },
                 5000);
         };
+        const int before = readScreen().first.frame;
         pressKey(Qt::Key_Period);
-        QVERIFY2(stepsTo(before + 1), qPrintable(QString::number(readScreen().first.frame)));
+        QVERIFY2(stepsTo(before + 1), qPrintable(QString("%1 (%2 before)").arg(frames()).arg(before)));
+        pressKey(Qt::Key_Period); // quick presses add up
         pressKey(Qt::Key_Period);
-        pressKey(Qt::Key_Period);
-        QVERIFY2(stepsTo(before + 3), qPrintable(QString::number(readScreen().first.frame)));
+        QVERIFY2(stepsTo(before + 3), qPrintable(QString("%1 (%2 before)").arg(frames()).arg(before)));
         pressKey(Qt::Key_Comma);
-        QVERIFY2(stepsTo(before + 2), qPrintable(QString::number(readScreen().first.frame)));
+        QVERIFY2(stepsTo(before + 2), qPrintable(QString("%1 (%2 before)").arg(frames()).arg(before)));
         QVERIFY(!video()->platformEngine()->isPlaying());
     }
 
     void aClickSwapsAndCCyclesTheLayouts() {
-        // The small picture clicked: the rear camera is the big one, the front small.
-        QWidget* rearSurface = video()->companions()->surface(0);
-        QTest::mouseClick(rearSurface, Qt::LeftButton, {}, rearSurface->rect().center());
+        // The small picture clicked where the window shows it: the rear camera is the big one, the front
+        // small. Events go to the widget the window gives them to at that place, as a real click's do.
+        const QPoint rearCentre = global(area()->companionRect(0)).center();
+        clickAt(rearCentre);
         QTRY_COMPARE(area()->swapped(), 0);
         QTest::qWait(300);
         auto [main, small] = readScreen();
@@ -237,18 +255,19 @@ private slots:
         QCOMPARE(read(screen, global(area()->rect())).camera, 'R');
         m_player->screenshot("cameras", "3-swapped");
         // Clicked again: back.
-        QWidget* frontSurface = video()->platformEngine()->videoSurface();
-        QTest::mouseClick(frontSurface, Qt::LeftButton, {}, frontSurface->rect().center());
+        clickAt(global(area()->mainPictureRect()).center());
         QTRY_COMPARE(area()->swapped(), -1);
 
         // Dragged to the top left corner.
-        const QPoint from = rearSurface->rect().center();
-        QTest::mousePress(rearSurface, Qt::LeftButton, {}, from);
-        QMouseEvent move(QEvent::MouseMove, QPointF(from - QPoint(2000, 2000)),
-                         rearSurface->mapToGlobal(QPointF(from - QPoint(2000, 2000))), Qt::NoButton,
+        const QPoint from = global(area()->companionRect(0)).center();
+        QWidget* pressed = QApplication::widgetAt(from);
+        QVERIFY(pressed);
+        QTest::mousePress(pressed, Qt::LeftButton, {}, pressed->mapFromGlobal(from));
+        const QPoint to = from - QPoint(2000, 2000);
+        QMouseEvent move(QEvent::MouseMove, QPointF(pressed->mapFromGlobal(to)), QPointF(to), Qt::NoButton,
                          Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(rearSurface, &move);
-        QTest::mouseRelease(rearSurface, Qt::LeftButton, {}, from - QPoint(2000, 2000));
+        QApplication::sendEvent(pressed, &move);
+        QTest::mouseRelease(pressed, Qt::LeftButton, {}, pressed->mapFromGlobal(to));
         QCOMPARE(area()->companionRect(0).topLeft(), QPoint(ChannelLayout::kMargin, ChannelLayout::kMargin));
         QCOMPARE(area()->swapped(), -1); // a drag is no click
         m_player->screenshot("cameras", "4-moved");
@@ -265,11 +284,11 @@ private slots:
         m_player->screenshot("cameras", "5-side-by-side");
         pressKey(Qt::Key_C);
         QTRY_COMPARE(area()->mode(), ChannelLayout::Mode::Hidden);
-        QVERIFY(!rearSurface->isVisible());
+        QVERIFY(!video()->companions()->surface(0)->isVisible());
         QCOMPARE(SettingsStore::shared().value(SettingsKeys::kCameraLayout).toString(), QString("hidden"));
         pressKey(Qt::Key_C);
         QTRY_COMPARE(area()->mode(), ChannelLayout::Mode::PictureInPicture);
-        QTRY_VERIFY(rearSurface->isVisible());
+        QTRY_VERIFY(video()->companions()->surface(0)->isVisible());
     }
 
     void snapshotAndSaveClipKeepEveryCamera() {
@@ -316,6 +335,8 @@ private slots:
         QVERIFY2(files.contains(offered), qPrintable(files.join(", ")));
         files.removeAll(offered);
         QVERIFY2(files.first().startsWith("20240601_083000_R"), qPrintable(files.first()));
+        QVERIFY2(video()->noticeLabel()->text().contains("Clips of 2 cameras saved to"),
+                 qPrintable(video()->noticeLabel()->text()));
     }
 
     void anotherClipLeavesNoCompanion() {
