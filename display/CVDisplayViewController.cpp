@@ -4,11 +4,15 @@
 #include "AppResources.h"
 #include "BDTransUtil.h"
 #include "DrivingEventStyle.h"
+#include "FiguresScopeSwitch.h"
 #include "MyCache.h"
+#include "MyCacheEvents.h"
 #include "NotificationCenter.h"
 #include "NotificationNames.h"
 #include "NumberText.h"
 #include "PlayListEntry.h"
+#include "SettingsKeys.h"
+#include "SettingsStore.h"
 #include "SpeedView.h"
 
 #include <QEvent>
@@ -26,6 +30,8 @@ const QColor kLegend[3] = {QColor(255, 59, 48), QColor(52, 199, 89), QColor(0, 1
 constexpr double kSecondsPerHour = 0.0002777777777777778;
 constexpr const char* kSpeedFamily = "DIN Condensed";
 constexpr const char* kFallbackFamily = "Barlow Condensed"; // a free condensed bold, compiled in
+constexpr const char* kTripFigures = "trip";                // the stored choice of the trip's figures
+constexpr const char* kClipFigures = "clip";
 
 // What a read-out shows when the file that plays has no such figure (no fix), or when nothing plays.
 const QString kNoValue = QStringLiteral("—");
@@ -76,6 +82,11 @@ CVDisplayViewController::CVDisplayViewController(QWidget* parent)
                        [this](const QVariant& size) { imageWillChangSize(size.toSize()); });
     for (const char* name : {NotificationNames::kEventThresholds, NotificationNames::kSelectSpeed})
         center.addObserver(name, this, [this](const QVariant&) { showEventMarks(); });
+    // Rows added may make the file that shows one clip of a trip, or lengthen its trip.
+    connect(&MyCache::events(), &MyCacheEvents::batchEnded, this, [this] {
+        findTrip();
+        showFigures();
+    });
 }
 
 void CVDisplayViewController::showEventMarks() {
@@ -133,6 +144,15 @@ void CVDisplayViewController::buildViews() {
     row(2, "行驶距离", m_distanceLabel, Qt::white);
     row(3, "纬度", m_LatiLabel, Qt::white);
     row(4, "经度", m_LongLabel, Qt::white);
+    m_figuresScope = new FiguresScopeSwitch(this);
+    m_figuresScope->setTripChosen(SettingsStore::shared().stringValue(SettingsKeys::kDashboardFigures) ==
+                                  kTripFigures);
+    connect(m_figuresScope, &FiguresScopeSwitch::tripChosenChanged, this, [this](bool trip) {
+        SettingsStore::shared().setValue(SettingsKeys::kDashboardFigures,
+                                         QString(trip ? kTripFigures : kClipFigures));
+        showFigures();
+    });
+    grid->addWidget(m_figuresScope, 5, 1, 1, 2);
 
     // The G-sensor values with the legend of the graph's curves, and the graph.
     auto* values = new QHBoxLayout;
@@ -216,6 +236,7 @@ void CVDisplayViewController::dataLogicProcessOfViodePath(const std::optional<QS
         m_currentlat.clear();
         m_currentlog.clear();
         m_currentspeed = 0;
+        m_secondShown = -1;
     }
     m_currentPlayVideoPath = path;
     const QString key = path.value_or(QString());
@@ -251,22 +272,20 @@ void CVDisplayViewController::dataLogicProcessOfViodePath(const std::optional<QS
     showEventMarks();
 
     const QVariantMap summary = path ? MyCache::findFileMessage(key) : QVariantMap();
-    const float average = summary.value("aevSpeed").toFloat();
-    const float maximum = summary.value("maxSpeed").toFloat();
-    const float distance = summary.value("totailDistance").toFloat();
+    m_clipAverage = summary.value("aevSpeed").toFloat();
+    m_clipMaximum = summary.value("maxSpeed").toFloat();
+    m_clipDistance = summary.value("totailDistance").toFloat();
     const int speedType = AppManager::sharedManager().speedType();
-    if (!(average > 0))
+    if (!(m_clipAverage > 0))
         m_currentspeed = 0;
     const int shown = roundedSpeed(m_currentspeed, speedType);
     m_speedView->updateGsensorRange(shown);
     // A file without GPS records has no speed at all: a dash, as its other figures.
     m_speedLabel->setText(path && !m_currentSpeedDataArr.isEmpty() ? QString::number(shown) : kNoValue);
-    // Without a single position fix the file's figures mean nothing: dashes, not zeros.
-    const bool hasFix = std::any_of(m_currentVideoGpsDataArr.begin(), m_currentVideoGpsDataArr.end(),
-                                    [](const std::optional<QPointF>& p) { return p.has_value(); });
-    m_aevSpeedLabel->setText(hasFix ? QString::number(roundedSpeed(average, speedType)) : kNoValue);
-    m_maxSpeedLabel->setText(hasFix ? QString::number(roundedSpeed(maximum, speedType)) : kNoValue);
-    m_distanceLabel->setText(hasFix ? distanceText(distance, speedType) : kNoValue);
+    m_clipHasFix = std::any_of(m_currentVideoGpsDataArr.begin(), m_currentVideoGpsDataArr.end(),
+                               [](const std::optional<QPointF>& p) { return p.has_value(); });
+    findTrip();
+    showFigures();
     showPosition();
     if (!path) {
         m_gsensorView->clearView();
@@ -285,6 +304,11 @@ void CVDisplayViewController::updateDataByCurrentTime(double seconds) {
         m_ylabel->setText("Y=" + fixed(static_cast<float>(triple.value(1)), 2));
         m_zlabel->setText("Z=" + fixed(static_cast<float>(triple.value(2)), 2));
     }
+    if (n != m_secondShown) {
+        m_secondShown = n;
+        if (m_figuresScope->showsTrip())
+            showFigures();
+    }
     if (n >= 0 && n < m_currentSpeedDataArr.size()) {
         const float raw = m_currentSpeedDataArr.at(n);
         m_currentspeed = raw;
@@ -299,6 +323,43 @@ void CVDisplayViewController::updateDataByCurrentTime(double seconds) {
     m_currentlat = fixed(position.y(), 6);
     m_currentlog = fixed(position.x(), 6);
     showPosition();
+}
+
+void CVDisplayViewController::findTrip() {
+    m_trip.reset();
+    const auto list = m_currentPlayVideoPath ? MyCache::playList() : nullptr;
+    if (list) {
+        // The first row with the file's key, as every lookup by key answers.
+        const auto row = std::find_if(list->begin(), list->end(), [this](const PlayListEntry& entry) {
+            return entry.path() == m_currentPlayVideoPath;
+        });
+        if (row != list->end()) {
+            if (auto earlier =
+                    TripFigures::earlierClips(*list, static_cast<std::size_t>(row - list->begin())))
+                m_trip.emplace(*earlier, m_currentSpeedDataArr, m_clipHasFix);
+        }
+    }
+    m_figuresScope->setTripAvailable(m_trip.has_value());
+}
+
+void CVDisplayViewController::showFigures() {
+    const int speedType = AppManager::sharedManager().speedType();
+    if (m_trip && m_figuresScope->showsTrip()) {
+        const auto figures = m_trip->through(m_secondShown);
+        m_aevSpeedLabel->setText(figures ? QString::number(roundedSpeed(figures->average, speedType))
+                                         : kNoValue);
+        m_maxSpeedLabel->setText(figures ? QString::number(roundedSpeed(figures->maximum, speedType))
+                                         : kNoValue);
+        m_distanceLabel->setText(figures ? distanceText(static_cast<float>(figures->distance), speedType)
+                                         : kNoValue);
+        return;
+    }
+    // Without a single position fix the file's figures mean nothing: dashes, not zeros.
+    m_aevSpeedLabel->setText(m_clipHasFix ? QString::number(roundedSpeed(m_clipAverage, speedType))
+                                          : kNoValue);
+    m_maxSpeedLabel->setText(m_clipHasFix ? QString::number(roundedSpeed(m_clipMaximum, speedType))
+                                          : kNoValue);
+    m_distanceLabel->setText(m_clipHasFix ? distanceText(m_clipDistance, speedType) : kNoValue);
 }
 
 void CVDisplayViewController::showPosition() {
@@ -334,6 +395,9 @@ void CVDisplayViewController::playNext(bool) {
     m_distanceLabel->setText(kNoValue);
     m_currentlat.clear();
     m_currentlog.clear();
+    m_trip.reset(); // the next file's trip is found when it loads
+    m_secondShown = -1;
+    m_figuresScope->setTripAvailable(false);
     m_gsensorView->clearView();
 }
 

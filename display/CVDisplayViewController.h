@@ -3,6 +3,7 @@
 #include "CVModuleProtocol.h"
 #include "CustomGsensorView.h"
 #include "SpeedUnits.h"
+#include "TripFigures.h"
 
 #include <QList>
 #include <QPointF>
@@ -10,12 +11,15 @@
 
 #include <optional>
 
+class FiguresScopeSwitch;
 class QLabel;
 class SpeedView;
 
 // The telemetry dashboard module: the current speed (number and gauge), the file's average and maximum
 // speed and distance, the current position and G-sensor values, and the G-sensor graph, for the file that
-// plays, in the units and formats chosen in the settings. Main thread only.
+// plays, in the units and formats chosen in the settings. A switch beside the average, maximum and distance
+// shows instead those of the playing clip's trip so far (TripFigures), while it is one clip of a trip;
+// the choice is kept in the settings store. Main thread only.
 class CVDisplayViewController : public QWidget, public CVModuleProtocol {
     Q_OBJECT
 public:
@@ -58,6 +62,7 @@ public:
     QLabel* xlabel() const { return m_xlabel; }
     QLabel* ylabel() const { return m_ylabel; }
     QLabel* zlabel() const { return m_zlabel; }
+    FiguresScopeSwitch* figuresScope() const { return m_figuresScope; }
     SpeedView* speedView() const { return m_speedView; }
     CustomGsensorView* gsensorView() const { return m_gsensorView; }
     std::optional<QString> activePath() const { return m_currentPlayVideoPath; }
@@ -74,6 +79,10 @@ private:
     void buildViews();
     void showPosition();
     QString unitName() const;
+    // The trip of the file that shows, from the play list's rows (on a Load and when rows are added).
+    void findTrip();
+    // The average, maximum and distance: of the trip through the second shown, or of the file.
+    void showFigures();
 
     // Per-file lists, by second.
     QList<float> m_currentSpeedDataArr;                     // knots
@@ -85,12 +94,21 @@ private:
     double m_currentspeed = 0;
     QString m_currentlat = "0.000000";
     QString m_currentlog = "0.000000";
+    // The file's own figures (knots, knots, knot-seconds) and whether it has a position at all.
+    float m_clipAverage = 0;
+    float m_clipMaximum = 0;
+    float m_clipDistance = 0;
+    bool m_clipHasFix = false;
+    // Its trip so far, when it is one clip of a trip; the last second a Tick showed of this file.
+    std::optional<TripFigures> m_trip;
+    qint64 m_secondShown = -1;
 
     QLabel* m_speedLabel = nullptr;
     QLabel* m_speedunit = nullptr;
     QLabel* m_aevSpeedLabel = nullptr;
     QLabel* m_maxSpeedLabel = nullptr;
     QLabel* m_distanceLabel = nullptr;
+    FiguresScopeSwitch* m_figuresScope = nullptr;
     QLabel* m_LatiLabel = nullptr;
     QLabel* m_LongLabel = nullptr;
     QLabel* m_xlabel = nullptr;

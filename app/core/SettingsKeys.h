@@ -28,4 +28,6 @@ inline constexpr const char* kPlayingKey = "playingKey";         // the row's fi
 inline constexpr const char* kExportFolder = "exportFolder";     // text: the folder Export Track used last
 // How the other cameras of a moment show: "pip" (picture in picture), "side" (side by side), "hidden".
 inline constexpr const char* kCameraLayout = "cameraLayout";
+// The dashboard's average, maximum and distance: "trip" (the trip so far, while a trip plays) or "clip".
+inline constexpr const char* kDashboardFigures = "dashboardFigures"; // absent: "clip"
 } // namespace SettingsKeys
