@@ -15,6 +15,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -117,9 +118,13 @@ QString IncidentController::companionTarget(const QString& mainTarget, const QSt
 
 void IncidentController::saveClip(const QUrl& url, bool playedByVlc, double position, double length,
                                   const QList<Companion>& companions) {
+    saveClipPart(url, playedByVlc, range(position, length, m_in, m_out), companions);
+}
+
+void IncidentController::saveClipPart(const QUrl& url, bool playedByVlc, const Range& part,
+                                      const QList<Companion>& companions) {
     if (m_saver->isSaving())
         return;
-    const Range part = range(position, length, m_in, m_out);
     const QString source = QString::fromLocal8Bit(MediaTrackReader::localPath(url));
     const QString suffix = suffixFor(url.fileName(), playedByVlc);
     const bool transportStream = playedByVlc && suffix.compare("ts", Qt::CaseInsensitive) == 0;
@@ -148,21 +153,24 @@ void IncidentController::saveClip(const QUrl& url, bool playedByVlc, double posi
     emit saveDialogShown(dialog);
 }
 
-void IncidentController::saveTrip(const QStringList& clips) {
+void IncidentController::saveTrip(const QStringList& clips, double from, double to) {
     if (m_saver->isSaving() || clips.isEmpty())
         return;
     auto* dialog = new QFileDialog(m_window, tr("Save Trip"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDirectory(clipFolder());
-    dialog->selectFile(QFileInfo(clips.first()).completeBaseName() + " " +
-                       tr("trip of %1 clips").arg(QString::number(clips.size())) + ".mp4");
+    const bool whole = from <= 0 && std::isinf(to);
+    dialog->selectFile(
+        QFileInfo(clips.first()).completeBaseName() + " " +
+        (whole ? tr("trip of %1 clips") : tr("part of a trip, %1 clips")).arg(QString::number(clips.size())) +
+        ".mp4");
     dialog->setDefaultSuffix("mp4");
     dialog->setNameFilters({"MP4 (*.mp4)"});
     dialog->setOption(QFileDialog::DontUseNativeDialog, QGuiApplication::platformName() == "offscreen");
-    connect(dialog, &QFileDialog::fileSelected, this, [this, clips](const QString& target) {
+    connect(dialog, &QFileDialog::fileSelected, this, [this, clips, from, to](const QString& target) {
         m_savingTrip = true;
-        m_saver->startTrip(clips, target, 0, std::numeric_limits<double>::infinity());
+        m_saver->startTrip(clips, target, from, to);
     });
     dialog->open();
     emit saveDialogShown(dialog);

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -55,9 +56,13 @@ public:
     // companion beside it, named after its own clip.
     void saveClip(const QUrl& url, bool playedByVlc, double position, double length,
                   const QList<Companion>& companions = {});
+    // The same for a part of the file given in seconds of it.
+    void saveClipPart(const QUrl& url, bool playedByVlc, const Range& part,
+                      const QList<Companion>& companions = {});
     // Asks where to save the trip whose clips (local paths, in playing order) are given, and saves it there
-    // as one file.
-    void saveTrip(const QStringList& clips);
+    // as one file: from `from` seconds of the first clip to `to` seconds of the last one.
+    void saveTrip(const QStringList& clips, double from = 0,
+                  double to = std::numeric_limits<double>::infinity());
     // Where a companion's part goes beside the main part saved to `mainTarget`: named after its own clip
     // while the main part keeps the name offered (`mainDefaultName`), else after the main part's name,
     // with the companion's camera added wherever the two would be alike.

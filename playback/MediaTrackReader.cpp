@@ -72,6 +72,18 @@ std::vector<MediaTrack> MediaTrackReader::tracks(const QByteArray& path) {
     return result;
 }
 
+double MediaTrackReader::length(const QByteArray& path) {
+    av_log_set_level(AV_LOG_QUIET);
+    AVFormatContext* raw = nullptr;
+    if (path.isEmpty() || avformat_open_input(&raw, path.constData(), nullptr, nullptr) != 0)
+        return 0;
+    std::unique_ptr<AVFormatContext, InputCloser> context(raw);
+    // An MP4's header states it; a stream that does not is read until it does.
+    if (context->duration <= 0 && avformat_find_stream_info(context.get(), nullptr) < 0)
+        return 0;
+    return context->duration > 0 ? static_cast<double>(context->duration) / AV_TIME_BASE : 0;
+}
+
 bool MediaTrackReader::isVideoHevc(const std::vector<MediaTrack>& tracks) {
     for (const MediaTrack& track : tracks) {
         if (tracks.size() == 1 && track.type == MediaTrack::Type::Audio)

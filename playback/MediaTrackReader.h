@@ -30,6 +30,9 @@ public:
     // a URL that is not a local file.
     static QByteArray localPath(const QUrl& url);
     static bool exists(const QByteArray& path);
+    // The file's length as its container states it (seconds), without reading its streams; 0 when the file
+    // cannot be read or does not say.
+    static double length(const QByteArray& path);
 
     // The asset test of the engine choice: a lone audio track answers true; otherwise the first video track
     // answers whether it is 'hvc1'; with neither, false.

@@ -70,6 +70,10 @@ void MyCustomSlider::paintEvent(QPaintEvent* event) {
         painter.setBrush(QColor(255, 255, 255, 77)); // white at opacity 0.3
         const QRectF track = trackRect(size());
         painter.drawRoundedRect(track, 1, 1);
+        // Clip boundaries: a thin light tick across the track.
+        painter.setBrush(QColor(255, 255, 255, 170));
+        for (double tick : m_ticks)
+            painter.drawRect(QRectF(xOf(tick) - 0.5, track.top() - 4, 1, track.height() + 8));
         // In and out points: the part between them in light blue, a lone point as a tick.
         const QColor inOut(80, 170, 255);
         if (m_in && m_out) {
@@ -90,6 +94,13 @@ void MyCustomSlider::paintEvent(QPaintEvent* event) {
         }
     }
     QSlider::paintEvent(event);
+}
+
+void MyCustomSlider::setTicks(const QList<double>& ticks) {
+    if (ticks == m_ticks)
+        return;
+    m_ticks = ticks;
+    update();
 }
 
 int MyCustomSlider::valueAt(double x) const {

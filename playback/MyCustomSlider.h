@@ -30,6 +30,9 @@ public:
     // The part between the in and out points (0 to 1 of the length), shown along the track; either alone
     // shows as a tick.
     void setInOut(std::optional<double> in, std::optional<double> out);
+    // Where one clip ends and the next begins (0 to 1 of the length) while the bar spans a trip: thin ticks.
+    void setTicks(const QList<double>& ticks);
+    const QList<double>& ticks() const { return m_ticks; }
     // The x of a fraction of the length: where the knob's centre stands for it (widget coordinates).
     double xOf(double fraction) const;
     // Where each of marks() is drawn: at its fraction, or beside a mark of the same moment.
@@ -50,6 +53,7 @@ private:
 
     bool m_dragging = false;
     QList<Mark> m_marks;
+    QList<double> m_ticks;
     std::optional<double> m_in;
     std::optional<double> m_out;
 };

@@ -84,6 +84,7 @@ bool PlaybackSession::open(const QUrl& url, double rate, std::optional<Start> st
     m_clock.reset();
     m_reportedDuration = 0;
     m_open = true;
+    m_started = false;
     m_endSent = false;
     const std::vector<MediaTrack> tracks = MediaTrackReader::tracks(MediaTrackReader::localPath(url));
     m_isTS = MediaTrackReader::playsInVlcEngine(url, tracks);
@@ -146,6 +147,8 @@ double PlaybackSession::currentTime() const {
 
 double PlaybackSession::position() const {
     // The VLC engine's own time is exact (its reports are rounded) and holds a seek it has not made yet.
+    if (m_pendingSeek)
+        return *m_pendingSeek; // a file opened at a second, not started yet
     if (m_isTS)
         return currentTime();
     return m_clock.lastReported().value_or(currentTime());
@@ -155,6 +158,13 @@ void PlaybackSession::seek(double seconds) {
     if (!hasFile())
         return;
     m_startSeek.reset(); // a later seek replaces the one the file started with
+    if (!m_started) {
+        // Not started yet: the file starts there instead (quick presses over a trip's clips).
+        m_pendingSeek = seconds;
+        m_clock.reset();
+        emit jumped(seconds, seconds);
+        return;
+    }
     // Every module hears of the new place at once, playing or paused.
     const double landed = m_clock.restart(engine()->setCurrentTime(seconds));
     emit jumped(landed, seconds);
@@ -195,6 +205,7 @@ void PlaybackSession::playOrPause() {
 }
 
 void PlaybackSession::engineStarted(double seconds) {
+    m_started = true;
     m_reportedDuration = seconds;
     emit started(seconds);
     if (const std::optional<double> target = std::exchange(m_pendingSeek, std::nullopt)) {

@@ -45,6 +45,8 @@ public:
     bool isOpen() const { return m_open; }
     // isOpen() and the engine holds it.
     bool hasFile() const;
+    // Opened to play, and the engine has not started it yet.
+    bool isStartingToPlay() const { return m_open && !m_started && !m_pauseWhenPlaced; }
     std::optional<QUrl> url() const { return m_url; }
     bool isTS() const { return m_isTS; }
     double rate() const { return m_rate; }
@@ -99,6 +101,7 @@ private:
     std::optional<QUrl> m_url;
     bool m_isTS = false;
     bool m_open = false;
+    bool m_started = false; // the engine has said the file started
     bool m_endSent = false;
     double m_rate = 1.0;
     double m_reportedDuration = 0;

@@ -75,6 +75,12 @@ TransportBar::TransportBar(QWidget* parent)
     m_loopButton->setCheckable(true);
     // Pressed-looking while repeat is on: the same file plays again at its end. Off (the start): the next.
     m_loopButton->setChecked(false);
+    m_tripButton = new QToolButton(this);
+    m_tripButton->setAutoRaise(true);
+    m_tripButton->setFocusPolicy(Qt::TabFocus);
+    m_tripButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_tripButton->setStyleSheet("QToolButton { color: white; font-weight: bold; }");
+    m_tripButton->installEventFilter(this);
     m_fullButton = button("player_fullscreen", "全屏/退出全屏");
     m_fullButton->setCheckable(true);
     m_helpButton = new QToolButton(this);
@@ -89,7 +95,7 @@ TransportBar::TransportBar(QWidget* parent)
 
     m_buttonRow->addStretch(1);
     for (QToolButton* b : {m_previousButton, m_playButton, m_nextButton, m_volumeButton, m_speedButton,
-                           m_loopButton, m_fullButton, m_helpButton, m_settingsButton})
+                           m_loopButton, m_tripButton, m_fullButton, m_helpButton, m_settingsButton})
         m_buttonRow->addWidget(b);
     m_buttonRow->addStretch(1);
     bar->addLayout(m_buttonRow);
@@ -112,7 +118,7 @@ QWidget* TransportBar::orderTabs(QWidget* first) {
     QWidget* previous = first;
     for (QWidget* control : std::initializer_list<QWidget*>{
              m_timeSlider, m_previousButton, m_playButton, m_nextButton, m_volumeButton, m_speedButton,
-             m_loopButton, m_fullButton, m_helpButton, m_settingsButton}) {
+             m_loopButton, m_tripButton, m_fullButton, m_helpButton, m_settingsButton}) {
         setTabOrder(previous, control);
         previous = control;
     }
@@ -146,6 +152,11 @@ void TransportBar::showRate(double rate) {
     const QString name = SpeedPlayerViewController::pictureName(rate);
     m_speedButton->setIcon(QIcon(AppResources::picture(name, kRateIcon, devicePixelRatioF())));
     m_speedButton->setAccessibleDescription(name + QStringLiteral("×"));
+}
+
+void TransportBar::setTripAction(QAction* action) {
+    m_tripButton->setDefaultAction(action); // shows the action's short text, "Trip"
+    m_tripButton->setAccessibleName(action->text());
 }
 
 void TransportBar::startAutoHide() {

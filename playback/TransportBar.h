@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class MyCustomSlider;
+class QAction;
 class QHBoxLayout;
 class QLabel;
 class QTimer;
@@ -31,6 +32,7 @@ public:
     QToolButton* speedButton() const { return m_speedButton; }
     QToolButton* loopButton() const { return m_loopButton; }
     QToolButton* fullButton() const { return m_fullButton; }
+    QToolButton* tripButton() const { return m_tripButton; }
     QToolButton* helpButton() const { return m_helpButton; }
     QToolButton* settingsButton() const { return m_settingsButton; }
 
@@ -45,6 +47,8 @@ public:
     // The volume button shows a muted speaker while the volume is 0 (as on a first run).
     void showVolume(double volume);
     void showRate(double rate);
+    // The trip timeline's toggle (its text, check and shortcut are the action's).
+    void setTripAction(QAction* action);
 
     // The volume and speed popovers, under their buttons; each press makes a new one. The speed popover
     // marks `rate` and goes away once a speed is chosen.
@@ -80,6 +84,7 @@ private:
     QToolButton* m_speedButton = nullptr;
     QToolButton* m_loopButton = nullptr;
     QToolButton* m_fullButton = nullptr;
+    QToolButton* m_tripButton = nullptr;
     QToolButton* m_helpButton = nullptr;
     QToolButton* m_settingsButton = nullptr;
     QTimer* m_autoHide = nullptr;

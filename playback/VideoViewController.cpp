@@ -9,6 +9,7 @@
 #include "DrivingEventStyle.h"
 #include "EventNavigator.h"
 #include "FrameSnapshot.h"
+#include "FrameStepper.h"
 #include "HelpSettingsPanels.h"
 #include "IncidentController.h"
 #include "MediaTrackReader.h"
@@ -28,6 +29,8 @@
 #include "SpeedPlayerViewController.h"
 #include "TimeFormatUtils.h"
 #include "TransportBar.h"
+#include "TripBar.h"
+#include "TripTimeline.h"
 #include "UnplayableFiles.h"
 #include "VideoFullScreen.h"
 #include "VlcEngine.h"
@@ -77,20 +80,20 @@ VideoViewController::VideoViewController(QWidget* parent)
 
     m_session = new PlaybackSession(this); // first: its engines go before the pictures they draw in
     connectSession();
+    m_stepper = new FrameStepper(m_session, this);
+    m_tripBar = new TripBar(this);
     // Before the picture area too: the companions take their surfaces out of it first.
-    m_companions =
-        new CompanionPlayers({[this]() -> std::optional<double> {
-                                  if (!m_session->hasFile())
-                                      return std::nullopt;
-                                  if (isTSvideo())
-                                      return currentTime();
-                                  const qint64 us = platformEngine()->surface()->frameTime();
-                                  return us < 0 ? std::nullopt : std::optional<double>(us / 1e6 - m_mainLead);
-                              },
-                              [this] {
-                                  return m_session->hasFile() && engine()->isPlaying();
-                              }},
-                             this);
+    m_companions = new CompanionPlayers({[this]() -> std::optional<double> {
+                                             if (!m_session->hasFile())
+                                                 return std::nullopt;
+                                             if (isTSvideo())
+                                                 return currentTime();
+                                             return m_stepper->shownFrameTime();
+                                         },
+                                         [this] {
+                                             return m_session->hasFile() && engine()->isPlaying();
+                                         }},
+                                        this);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -124,6 +127,11 @@ VideoViewController::VideoViewController(QWidget* parent)
     m_containerView->setMode(storedCameraLayout());
     root->addWidget(m_containerView, 1);
     buildTransportBar();
+    m_controlView->setTripAction(m_tripBar->action());
+    addAction(m_tripBar->action()); // T, also in the view's own full screen
+    connect(m_tripBar, &TripBar::changed, this, &VideoViewController::showTripBar);
+    // The points are seconds of the trip or of the clip, by the bar: they go when it changes.
+    connect(m_tripBar->action(), &QAction::toggled, m_incidents, &IncidentController::clearPoints);
     root->addWidget(m_controlView);
     m_panels = new HelpSettingsPanels(this);
     m_fullScreen = new VideoFullScreen(this, m_containerView, m_controlView);
@@ -206,7 +214,7 @@ void VideoViewController::connectSession() {
     connect(m_session, &PlaybackSession::jumped, this, [this](double landed, double asked) {
         reportTime(landed);
         showTime(landed);
-        m_currentTimeField->setText(timeText(asked));
+        m_currentTimeField->setText(timeText(barSeconds(asked)));
     });
     connect(m_session, &PlaybackSession::ended, this, &VideoViewController::reportEnd);
     connect(m_session, &PlaybackSession::playingChanged, this,
@@ -261,6 +269,8 @@ void VideoViewController::initAssetData(const QUrl& url) {
     if (url.isEmpty())
         return;
     const QString key = MyCache::fileKey(url);
+    // While the bar spans a trip, its in and out points stay from clip to clip of the trip.
+    const bool sameTrip = m_tripBar->spansTrip() && m_tripBar->timeline().indexOf(key) >= 0;
     clearDelegate.playNext(true);
     m_logoImage->hide();
     gpsDelegate.dataLogicProcessOfViodePath(key);
@@ -268,11 +278,14 @@ void VideoViewController::initAssetData(const QUrl& url) {
     speedDelegate.dataLogicProcessOfViodePath(key);
 
     m_timeSlider->setMarks({});
-    m_incidents->clearPoints();
-    m_timeSlider->setInOut(std::nullopt, std::nullopt);
+    if (!sameTrip) {
+        m_incidents->clearPoints();
+        m_timeSlider->setInOut(std::nullopt, std::nullopt);
+    }
     m_openedByList = m_listAdvancing;
     if (m_session->open(url, m_session->rate(), std::exchange(m_nextStart, std::nullopt)))
         openCompanions(key);
+    m_tripBar->follow(key);
 }
 
 // The other cameras of the row's moment play beside the main picture.
@@ -292,9 +305,8 @@ void VideoViewController::openCompanions(const QString& key) {
     }
     // The main picture's frame times as the companions' decoders and the frame steps count them.
     const QByteArray mainPath = MediaTrackReader::localPath(QUrl(key));
-    m_mainLead = isTSvideo() ? 0.0 : CompanionDecoder::presentationLead(mainPath);
-    m_frameLength = CompanionDecoder::frameLength(mainPath);
-    m_stepIndex.reset();
+    m_stepper->reset(isTSvideo() ? 0.0 : CompanionDecoder::presentationLead(mainPath),
+                     CompanionDecoder::frameLength(mainPath));
     m_companions->open(files);
     m_containerView->setCompanions(m_companions->surfaces());
 }
@@ -325,19 +337,77 @@ void VideoViewController::engineStarted(double seconds) {
     if (const std::optional<QUrl> url = activeUrl())
         UnplayableFiles::shared().setUnplayable(MyCache::fileKey(*url), false);
     m_playButton->setEnabled(true);
-    m_totalTimeField->setText(timeText(seconds));
+    m_tripBar->setPlayingLength(seconds);
+    m_totalTimeField->setText(timeText(barLength(seconds)));
     reportDuration(seconds);
 }
 
 void VideoViewController::engineDurationChanged(double seconds) {
-    m_totalTimeField->setText(timeText(seconds));
+    m_tripBar->setPlayingLength(seconds);
+    m_totalTimeField->setText(timeText(barLength(seconds)));
     reportDuration(seconds);
     // A place shown before the length was known (the VLC engine learns it after the start, when a file
     // opened at a second is already there) gets its knob on the bar now.
     if (!m_timeSlider->isSliderDown() && duration() > 0) {
         const QSignalBlocker block(m_timeSlider);
-        m_timeSlider->setValue(qRound(std::clamp(position() / duration(), 0.0, 1.0) * kSliderSteps));
+        m_timeSlider->setValue(
+            qRound(std::clamp(barSeconds(position()) / barLength(duration()), 0.0, 1.0) * kSliderSteps));
     }
+}
+
+// While the bar spans a trip: the trip's second of a second of the playing clip, and the trip's length;
+// else the clip's own.
+double VideoViewController::barSeconds(double clipSeconds) const {
+    return m_tripBar->spansTrip() ? m_tripBar->timeline().tripSecond({m_tripBar->playing(), clipSeconds})
+                                  : clipSeconds;
+}
+
+double VideoViewController::barLength(double clipLength) const {
+    return m_tripBar->spansTrip() ? m_tripBar->timeline().total() : clipLength;
+}
+
+// The trip was laid out again (another clip, a length read, the bar turned on or off): its ticks, its
+// length, the place, the marks and the points.
+void VideoViewController::showTripBar() {
+    m_timeSlider->setTicks(m_tripBar->spansTrip() ? m_tripBar->timeline().boundaryFractions()
+                                                  : QList<double>{});
+    if (isAddVideoFile()) {
+        m_totalTimeField->setText(timeText(barLength(m_session->reportedDuration())));
+        showTime(position());
+    }
+    showEventMarks();
+    showInOut();
+}
+
+// A press, drag or release on the bar that spans a trip, in another clip than the one that plays: that
+// clip opens at the knob's second (paused or playing), and true is returned.
+bool VideoViewController::openClipAtKnob(bool paused) {
+    if (!m_tripBar->spansTrip())
+        return false;
+    const TripTimeline& line = m_tripBar->timeline();
+    const TripTimeline::Place place =
+        line.placeAt(line.total() * m_timeSlider->value() / double(kSliderSteps));
+    if (place.clip == m_tripBar->playing())
+        return false;
+    openFileAt(line.clips()[place.clip].key, place.second, paused);
+    return true;
+}
+
+bool VideoViewController::knobInOtherClip() const {
+    if (!m_tripBar->spansTrip())
+        return false;
+    const TripTimeline& line = m_tripBar->timeline();
+    return line.placeAt(line.total() * m_timeSlider->value() / double(kSliderSteps)).clip !=
+           m_tripBar->playing();
+}
+
+// The second of the playing clip the knob stands for (its end when the knob is in another clip).
+double VideoViewController::knobSeconds() const {
+    const double fraction = static_cast<float>(m_timeSlider->value()) / kSliderSteps;
+    if (!m_tripBar->spansTrip())
+        return duration() * fraction;
+    const TripTimeline& line = m_tripBar->timeline();
+    return line.placeAt(line.total() * fraction).second;
 }
 
 int VideoViewController::alertKindFor(int engineKind) const {
@@ -379,18 +449,31 @@ void VideoViewController::skipUnplayable(int kind) {
 
 // The seek bar and the elapsed time at `t` (the knob stays where the user holds it).
 void VideoViewController::showTime(double t) {
-    const double total = duration();
-    const double fraction = total > 0 ? std::clamp(t / total, 0.0, 1.0) : 0;
+    const double total = barLength(duration());
+    const double at = barSeconds(t);
+    const double fraction = total > 0 ? std::clamp(at / total, 0.0, 1.0) : 0;
     if (!m_timeSlider->isSliderDown()) {
         const QSignalBlocker block(m_timeSlider);
         m_timeSlider->setValue(
             qRound((isTSvideo() ? static_cast<float>(fraction) : fraction) * kSliderSteps));
     }
-    m_currentTimeField->setText(timeText(t));
+    m_currentTimeField->setText(timeText(at));
 }
 
 void VideoViewController::showEventMarks() {
     QList<MyCustomSlider::Mark> marks;
+    if (m_tripBar->spansTrip()) { // every clip's
+        const TripTimeline& line = m_tripBar->timeline();
+        for (int clip = 0; clip < line.count() && line.total() > 0; ++clip) {
+            const auto events = MyCache::drivingEvents(line.clips()[clip].key);
+            for (const DrivingEvent& event : events ? *events : std::vector<DrivingEvent>{})
+                marks << MyCustomSlider::Mark{line.tripSecond({clip, double(event.second)}) / line.total(),
+                                              DrivingEventStyle::colour(event.kind),
+                                              DrivingEventStyle::tooltip(event)};
+        }
+        m_timeSlider->setMarks(marks);
+        return;
+    }
     const double length = m_session->reportedDuration();
     const std::optional<QUrl> url = activeUrl();
     const auto events = url && length > 0 ? MyCache::drivingEvents(MyCache::fileKey(*url)) : nullptr;
@@ -484,16 +567,16 @@ void VideoViewController::setClipFolder(const QString& folder) {
 
 void VideoViewController::setInPoint() {
     if (isAddVideoFile())
-        m_incidents->setInPoint(currentTime());
+        m_incidents->setInPoint(barSeconds(currentTime()));
 }
 
 void VideoViewController::setOutPoint() {
     if (isAddVideoFile())
-        m_incidents->setOutPoint(currentTime());
+        m_incidents->setOutPoint(barSeconds(currentTime()));
 }
 
 void VideoViewController::showInOut() {
-    const auto [in, out] = m_incidents->fractions(m_session->reportedDuration());
+    const auto [in, out] = m_incidents->fractions(barLength(m_session->reportedDuration()));
     m_timeSlider->setInOut(in, out);
 }
 
@@ -504,7 +587,33 @@ void VideoViewController::saveClip() {
     QList<IncidentController::Companion> companions;
     for (int i = 0; i < m_companions->count(); ++i)
         companions.append({m_companions->file(i), m_companionChannels.value(i)});
+    if (m_tripBar->spansTrip() && (inPoint() || outPoint())) {
+        // Points on the trip's bar: the part between them, in one clip or over several.
+        const TripTimeline& line = m_tripBar->timeline();
+        const auto [from, to] =
+            IncidentController::range(barSeconds(currentTime()), line.total(), inPoint(), outPoint());
+        const TripTimeline::Place first = line.placeAt(from);
+        const TripTimeline::Place last = line.placeBefore(to);
+        if (first.clip != last.clip) {
+            saveTripPart(first, last);
+        } else if (first.clip == m_tripBar->playing()) {
+            m_incidents->saveClipPart(*url, isTSvideo(), {first.second, last.second}, companions);
+        } else {
+            m_incidents->saveClipPart(QUrl(line.clips()[first.clip].key), isTSvideo(),
+                                      {first.second, last.second});
+        }
+        return;
+    }
     m_incidents->saveClip(*url, isTSvideo(), currentTime(), duration(), companions);
+}
+
+// The trip's clips from one place to another as one file.
+void VideoViewController::saveTripPart(const TripTimeline::Place& first, const TripTimeline::Place& last) {
+    const TripTimeline& line = m_tripBar->timeline();
+    QStringList clips;
+    for (int clip = first.clip; clip <= last.clip; ++clip)
+        clips << QFile::decodeName(MyCache::localPathBytes(line.clips()[clip].key));
+    m_incidents->saveTrip(clips, first.second, last.second);
 }
 
 // The clips of the playing clip's trip, whole, one after the other.
@@ -513,6 +622,13 @@ void VideoViewController::saveTrip() {
     const auto list = MyCache::playList();
     if (!url || !list)
         return;
+    if (m_tripBar->spansTrip() && (inPoint() || outPoint())) { // the part between the points
+        const TripTimeline& line = m_tripBar->timeline();
+        const auto [from, to] =
+            IncidentController::range(barSeconds(currentTime()), line.total(), inPoint(), outPoint());
+        saveTripPart(line.placeAt(from), line.placeBefore(to));
+        return;
+    }
     const QString key = MyCache::fileKey(*url);
     std::optional<std::size_t> row;
     for (std::size_t i = 0; i < list->size() && !row; ++i) {
@@ -531,6 +647,10 @@ void VideoViewController::saveTrip() {
             clips << QFile::decodeName(MyCache::localPathBytes(*path));
     }
     m_incidents->saveTrip(clips);
+}
+
+QAction* VideoViewController::tripTimelineAction() {
+    return m_tripBar->action();
 }
 
 void VideoViewController::reportDuration(double seconds) {
@@ -603,6 +723,7 @@ void VideoViewController::StopVideo() {
     m_timeSlider->setInOut(std::nullopt, std::nullopt);
     gpsDelegate.dataLogicProcessOfViodePath(std::nullopt);
     speedDelegate.dataLogicProcessOfViodePath(std::nullopt);
+    m_tripBar->clear();
 }
 
 void VideoViewController::playFaire(int kind) {
@@ -622,6 +743,7 @@ void VideoViewController::playFaire(int kind) {
 
 void VideoViewController::setPlayPicture(bool playing) {
     m_controlView->showPlaying(playing);
+    emit playingShown(playing);
 }
 
 // Transport actions.
@@ -651,12 +773,15 @@ void VideoViewController::VidePlaySlider() {
         return;
     const bool held = m_timeSlider->isSliderDown();
     const bool wasPlaying = held ? m_playingBeforeDrag : engine()->isPlaying();
+    // On a trip's bar, another clip opens where the knob is let go (the wheel and the keys on the bar
+    // too); while it is held there, only the time follows it.
+    if (held ? knobInOtherClip() : openClipAtKnob(!wasPlaying))
+        return;
     if (!isTSvideo() && held)
         platformEngine()->pause();
-    const float fraction = static_cast<float>(m_timeSlider->value()) / kSliderSteps;
     if (isTSvideo() && !held && !wasPlaying)
         vlcEngine()->keepPausedOnNextSeek(); // the VLC engine plays on after a jump otherwise
-    setCurrentTime(duration() * fraction);
+    setCurrentTime(knobSeconds());
     if (!held && !wasPlaying)
         engine()->pause();
 }
@@ -672,7 +797,7 @@ void VideoViewController::sliderValueChanged() {
     // Only the user moves the knob with its signals on: the clock sets it with them blocked. While the knob
     // is held the engine seeks at most every kDragSeekMs, so the knob keeps up with the mouse.
     if (m_timeSlider->isSliderDown()) {
-        m_currentTimeField->setText(timeText(duration() * m_timeSlider->value() / kSliderSteps));
+        m_currentTimeField->setText(timeText(barLength(duration()) * m_timeSlider->value() / kSliderSteps));
         if (!m_dragSeek.isActive())
             m_dragSeek.start();
         return;
@@ -685,12 +810,14 @@ void VideoViewController::sliderReleased() {
     m_dragSeek.stop();
     if (!m_session->hasFile())
         return;
+    const bool playing = std::exchange(m_playingBeforeDrag, false);
+    if (openClipAtKnob(!playing))
+        return;       // another clip of the trip, in the state the bar was pressed in
     VidePlaySlider(); // where the knob was let go
-    if (m_playingBeforeDrag)
+    if (playing)
         engine()->play();
     else
         engine()->pause();
-    m_playingBeforeDrag = false;
 }
 
 void VideoViewController::clickVoiceBtn() {
@@ -699,6 +826,7 @@ void VideoViewController::clickVoiceBtn() {
 
 void VideoViewController::showVolume(double volume) {
     m_controlView->showVolume(volume);
+    emit volumeShown(volume);
 }
 
 void VideoViewController::userChangeVolume(double volume) {
@@ -714,6 +842,7 @@ void VideoViewController::applyRate(double rate) {
     m_controlView->showRate(rate);
     m_session->setRate(rate);
     SpeedPlayerViewController::storeChoice(SpeedPlayerViewController::tagForRate(rate));
+    emit rateApplied(rate);
 }
 
 // The keys' changes are said over the picture: the controls they change may be out of sight (in full
@@ -831,66 +960,21 @@ void VideoViewController::keyPressEvent(QKeyEvent* event) {
 void VideoViewController::seekRelative(double seconds) {
     if (!m_session->hasFile())
         return;
-    const double target = std::clamp(position() + seconds, 0.0, std::max(0.0, duration()));
-    seekKeepingState(target, !engine()->isPlaying());
-}
-
-// The time of the frame on screen as the file counts it, and the length of a frame.
-std::pair<double, double> VideoViewController::shownFrame() {
-    double shown = currentTime();
-    if (!isTSvideo()) {
-        const PlatformVideoSurface* surface = platformEngine()->surface();
-        if (surface->frameTime() >= 0)
-            shown = surface->frameTime() / 1e6 - m_mainLead;
+    const bool paused = !engine()->isPlaying() && !m_session->isStartingToPlay();
+    if (m_tripBar->spansTrip()) { // on over the trip's clips
+        const TripTimeline& line = m_tripBar->timeline();
+        const TripTimeline::Place place = line.moved({m_tripBar->playing(), position()}, seconds);
+        if (place.clip != m_tripBar->playing()) {
+            openFileAt(line.clips()[place.clip].key, place.second, paused);
+            return;
+        }
     }
-    return {shown, m_frameLength > 0 ? m_frameLength : 1.0 / 30};
+    const double target = std::clamp(position() + seconds, 0.0, std::max(0.0, duration()));
+    seekKeepingState(target, paused);
 }
 
 void VideoViewController::stepFrame(int direction) {
-    if (!m_session->hasFile() || direction == 0)
-        return;
-    const auto [shown, frame] = shownFrame();
-    qint64 index = std::llround(std::floor(shown / frame + 1e-3));
-    // Quick presses add up: a step whose frame has not come yet counts as taken.
-    if (m_stepIndex && m_sinceStep.isValid() && m_sinceStep.elapsed() < kStepPatienceMs)
-        index = *m_stepIndex;
-    const auto last = static_cast<qint64>(std::max(0.0, std::floor(duration() / frame) - 1));
-    m_stepIndex = std::clamp<qint64>(index + direction, 0, std::max<qint64>(0, last));
-    m_stepTries = 0;
-    sendStep();
-}
-
-// To the middle of the frame wanted, by what the engine's seeks have been found to be off by so far.
-void VideoViewController::sendStep() {
-    const auto [shown, frame] = shownFrame();
-    m_stepFromUs = isTSvideo() ? -1 : platformEngine()->surface()->frameTime();
-    m_sinceStep.start();
-    m_session->step(std::max(0.0, (static_cast<double>(*m_stepIndex) + 0.5) * frame + m_stepCorrection));
-    QTimer::singleShot(kStepCheckMs, this, &VideoViewController::checkStep);
-}
-
-// A step's frame has come: where the engine landed tells how far its seeks are off; one short of the frame
-// wanted is stepped again.
-void VideoViewController::checkStep() {
-    if (!m_stepIndex || !m_session->hasFile() || engine()->isPlaying() || isTSvideo())
-        return;
-    const qint64 now = platformEngine()->surface()->frameTime();
-    if (now == m_stepFromUs) {
-        if (m_sinceStep.elapsed() < kStepPatienceMs)
-            QTimer::singleShot(kStepCheckMs, this, &VideoViewController::checkStep);
-        return;
-    }
-    const auto [shown, frame] = shownFrame();
-    const double wanted = (static_cast<double>(*m_stepIndex) + 0.5) * frame;
-    const qint64 index = std::llround(std::floor(shown / frame + 1e-3));
-    if (index == *m_stepIndex) {
-        m_stepCorrection = std::clamp(m_stepCorrection + (wanted - shown) / 2, -frame, frame);
-        return;
-    }
-    if (++m_stepTries > kStepTries)
-        return;
-    m_stepCorrection = std::clamp(m_stepCorrection + (wanted - shown), -frame, frame);
-    sendStep();
+    m_stepper->step(direction);
 }
 
 void VideoViewController::playAdjacentFile(bool next) {

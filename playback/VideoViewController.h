@@ -5,6 +5,7 @@
 #include "ChannelLayout.h"
 #include "PlaybackSession.h"
 #include "TransportBar.h"
+#include "TripTimeline.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -16,6 +17,8 @@
 
 class ChannelArea;
 class CompanionPlayers;
+class FrameStepper;
+class TripBar;
 class HelpSettingsPanels;
 class IncidentController;
 class MyCustomSlider;
@@ -100,6 +103,7 @@ public:
     void setOutPoint() override;
     void saveClip() override;
     void saveTrip() override;
+    QAction* tripTimelineAction() override;
     std::optional<double> inPoint() const;
     std::optional<double> outPoint() const;
     // Where saved clips go by default (the Videos folder unless set).
@@ -126,6 +130,9 @@ public:
     PlatformEngine* platformEngine() const;
     VlcEngine* vlcEngine() const;
     TransportBar* controlView() const { return m_controlView; }
+    // The engines and the clock of the file that plays, for observers of its signals (the desktop's media
+    // controls): started, jumped, ended.
+    PlaybackSession* session() const { return m_session; }
     MyCustomSlider* timeSlider() const { return m_timeSlider; }
     QLabel* currentTimeField() const { return m_currentTimeField; }
     QLabel* totalTimeField() const { return m_totalTimeField; }
@@ -156,6 +163,11 @@ signals:
     // Save Clip's file dialog is up; a save has ended (the file, or the reason it failed).
     void saveDialogShown(QWidget* dialog);
     void clipSaved(const QString& path, bool ok, const QString& problem);
+    // The play button now shows playing (true) or paused and stopped (false); a closed file says false.
+    void playingShown(bool playing);
+    // The playback rate and the volume (0 to 1) in force changed.
+    void rateApplied(double rate);
+    void volumeShown(double volume);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -190,6 +202,13 @@ private:
     // A file the list opened on its own could not be played: said over the picture, and the list goes on.
     void skipUnplayable(int kind);
     void showTime(double seconds);
+    double barSeconds(double clipSeconds) const;
+    double barLength(double clipLength) const;
+    void showTripBar();
+    bool openClipAtKnob(bool paused);
+    bool knobInOtherClip() const;
+    double knobSeconds() const;
+    void saveTripPart(const TripTimeline::Place& first, const TripTimeline::Place& last);
     int alertKindFor(int engineKind) const;
     void sliderPressed();
     void sliderReleased();
@@ -212,19 +231,8 @@ private:
     ChannelArea* m_containerView = nullptr;
     CompanionPlayers* m_companions = nullptr;
     QStringList m_companionChannels; // each companion's camera ("R", "I"), as its row says
-    double m_mainLead = 0;
-    std::pair<double, double> shownFrame();
-    void sendStep();
-    void checkStep();
-    std::optional<qint64> m_stepIndex; // the frame the last step goes to, and since when
-    QElapsedTimer m_sinceStep;
-    qint64 m_stepFromUs = -1; // the frame time shown when the step was sent
-    int m_stepTries = 0;
-    double m_stepCorrection = 0; // seconds the engine's seeks land off their target, as found
-    double m_frameLength = 0;    // the longest frame seen of the file: its frame length
-    static constexpr int kStepPatienceMs = 1000;
-    static constexpr int kStepCheckMs = 60;
-    static constexpr int kStepTries = 2; // see CompanionDecoder::presentationLead
+    FrameStepper* m_stepper = nullptr;
+    TripBar* m_tripBar = nullptr;
     QLabel* m_logoImage = nullptr;
     TransportBar* m_controlView = nullptr;
     MyCustomSlider* m_timeSlider = nullptr;
