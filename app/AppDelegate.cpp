@@ -213,6 +213,12 @@ void AppDelegate::buildMenus(QMenuBar* bar) {
     m_baiduMap = checkable(map, AppResources::localized("百度地图"), mapGroup);
     connect(m_googleMap, &QAction::triggered, this, &AppDelegate::selestGoogleMap);
     connect(m_baiduMap, &QAction::triggered, this, &AppDelegate::selestBaiduMap);
+    if (PlaybackControl* video = videoVC()) {
+        if (QAction* trip = video->tripTimelineAction()) {
+            view->addSeparator();
+            view->addAction(trip);
+        }
+    }
     // The settings panel and the preferences window change the same settings: the ticks follow them.
     NotificationCenter& center = NotificationCenter::defaultCenter();
     for (const char* name : {NotificationNames::kSelectSpeed, NotificationNames::kSelectMapType})

@@ -30,4 +30,6 @@ inline constexpr const char* kExportFolder = "exportFolder";     // text: the fo
 inline constexpr const char* kCameraLayout = "cameraLayout";
 // The dashboard's average, maximum and distance: "trip" (the trip so far, while a trip plays) or "clip".
 inline constexpr const char* kDashboardFigures = "dashboardFigures"; // absent: "clip"
+// The seek bar spans the playing clip's whole trip.
+inline constexpr const char* kTripTimeline = "tripTimeline"; // boolean; absent: false
 } // namespace SettingsKeys
