@@ -275,7 +275,9 @@ QString CVWebViewController::tripScript() const {
     QVariantList clips;
     for (const TripRouteModel::Clip& clip : m_trips.clips())
         clips.append(QVariantMap{{"points", clip.points}, {"speeds", clip.speeds}});
-    return "drawTrip(" + json(clips) + "," + QString::number(m_trips.current()) + ")";
+    // A trip longer than the clips drawn is fitted whole: the ends of the others come along.
+    const QString extent = m_trips.extent().isEmpty() ? QString() : "," + json(m_trips.extent());
+    return "drawTrip(" + json(clips) + "," + QString::number(m_trips.current()) + extent + ")";
 }
 
 void CVWebViewController::drawRoute() {

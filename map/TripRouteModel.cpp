@@ -33,6 +33,22 @@ std::optional<QVariant> pagePoint(const TrackSample& sample, bool inChina, bool 
     return QVariantList{lgt, lat};
 }
 
+// A position kept by a row (decimal degrees, WGS-84) in the form of the page, in the datum of its tiles.
+QVariant pagePoint(const PlayListEntryBody::Position& position, bool inChina, bool baidu) {
+    if (!baidu) {
+        if (inChina) {
+            const auto gcj = BDTransUtil::wgs2gcjLat(position.latitude, position.longitude);
+            return QVariantMap{{"lat", gcj[0]}, {"lng", gcj[1]}};
+        }
+        return QVariantMap{{"lat", position.latitude}, {"lng", position.longitude}};
+    }
+    if (inChina) {
+        const auto bd = BDTransUtil::wgs2bdLat(position.latitude, position.longitude);
+        return QVariantList{bd[0], bd[1]};
+    }
+    return QVariantList{position.longitude, position.latitude};
+}
+
 // The first row with this key, as the play-list store answers for a key.
 const PlayListEntry* firstWithKey(const PlayList* list, const QString& key) {
     if (!list)
@@ -83,6 +99,17 @@ void TripRouteModel::play(const QString& key, const PlayList* list, bool baidu) 
     }
     const std::size_t first = std::max(trip->firstRow, *row - std::min<std::size_t>(*row, kClipsEachSide));
     const std::size_t last = std::min(trip->lastRow, *row + kClipsEachSide);
+    // The clips beyond those drawn still belong in the view: their ends, as their rows keep them (no track
+    // is read for them).
+    for (std::size_t i = trip->firstRow; i <= trip->lastRow; ++i) {
+        if (i >= first && i <= last)
+            continue;
+        const PlayListEntry& other = list->at(i);
+        if (const auto ends = other.body().fixEnds()) {
+            m_extent.append(pagePoint(ends->first, inChina(&other), baidu));
+            m_extent.append(pagePoint(ends->last, inChina(&other), baidu));
+        }
+    }
     for (std::size_t i = first; i <= last; ++i) {
         if (i == *row) {
             m_current = static_cast<int>(m_clips.size());
@@ -114,6 +141,7 @@ TripRouteModel::Clip TripRouteModel::neighbour(const QString& key, const PlayLis
 void TripRouteModel::clear() {
     m_clips.clear();
     m_current = -1;
+    m_extent.clear();
 }
 
 TripRouteModel::Clip TripRouteModel::playing() const {

@@ -59,6 +59,10 @@ public:
     int current() const { return m_current; }
     // The playing clip's own route (empty when nothing plays).
     Clip playing() const;
+    // Where the trip's clips that are not drawn (those more than kClipsEachSide from the playing one) begin
+    // and end, in the page's form, so that the view can hold the whole trip: each one's first and last
+    // position as its row keeps them. Empty when every clip of the trip is drawn, or none plays.
+    const QVariantList& extent() const { return m_extent; }
     // What a click on point `point` of drawn clip `clip` plays; none for indexes not drawn, or a file that
     // `list` no longer has.
     std::optional<Target> target(int clip, int point, const PlayList* list) const;
@@ -74,5 +78,6 @@ private:
     TrackReader m_reader;
     QList<Clip> m_clips;
     int m_current = -1;
+    QVariantList m_extent;
     QHash<QString, Kept> m_kept; // by map and file key
 };

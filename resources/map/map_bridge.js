@@ -327,14 +327,17 @@
         // same drive keeps the view, and the car is followed through it.
         var fittedTrip = {};
 
-        // drawTrip(clips, current): every clip of the trip, `clips` an array (or JSON text of one) of
-        // {"points": [point, ...], "speeds": [km/h, ...]}, one point a second, speeds parallel to the
-        // points (missing or short where unknown). `current` is the index of the clip that plays (none when
-        // out of range). A trip that starts is fitted whole; another clip of the trip in view (the list
-        // draws a few clips each side of the one that plays) keeps the view. A lone route is fitted.
-        window.drawTrip = function (clips, current) {
+        // drawTrip(clips, current[, extent]): every clip of the trip, `clips` an array (or JSON text of
+        // one) of {"points": [point, ...], "speeds": [km/h, ...]}, one point a second, speeds parallel to
+        // the points (missing or short where unknown). `current` is the index of the clip that plays (none
+        // when out of range). `extent`, when given, holds points of the trip's clips that are not drawn
+        // (the list draws a few clips each side of the one that plays): the view takes them in too. A trip
+        // that starts is fitted whole; another clip of the trip in view keeps the view. A lone route is
+        // fitted.
+        window.drawTrip = function (clips, current, extent) {
             clips = parsed(clips);
             current = toNumber(parsed(current));
+            extent = parsed(extent);
             trip.clips = Array.isArray(clips) ? clips.map(readClip) : [];
             trip.current = current % 1 === 0 && current >= 0 && current < trip.clips.length ? current : -1;
 
@@ -347,7 +350,14 @@
             if (hooks.beforeDraw) hooks.beforeDraw(all);
             drawRoutes();
             if (all.length > 0 && !sameTrip) {
-                map.fitBounds(L.latLngBounds(all), { padding: [24, 24], maxZoom: 17, animate: false });
+                var whole = all.slice();
+                if (Array.isArray(extent)) {
+                    extent.forEach(function (point) {
+                        var ll = toLatLng(point);
+                        if (ll) whole.push(ll);
+                    });
+                }
+                map.fitBounds(L.latLngBounds(whole), { padding: [24, 24], maxZoom: 17, animate: false });
             }
         };
 

@@ -2,6 +2,8 @@
 // order, which one plays, and which tracks are read again.
 #include "TripRouteModel.h"
 
+#include "NumberText.h"
+
 #include <QTest>
 
 namespace {
@@ -139,6 +141,60 @@ private slots:
         model.clear();
         QVERIFY(model.clips().isEmpty());
         QCOMPARE(model.current(), -1);
+    }
+
+    void theViewHoldsTheClipsNotDrawn_data() {
+        QTest::addColumn<int>("clipCount"); // of one drive, a clip a second, each 50 m north of the last
+        QTest::addColumn<int>("playing");
+        QTest::addColumn<QList<int>>("drawn");  // first and last drawn clip
+        QTest::addColumn<QList<int>>("beyond"); // the clips whose ends make the extent
+        QTest::newRow("three clips: all drawn") << 3 << 1 << QList<int>{0, 2} << QList<int>{};
+        QTest::newRow("the first of 25")
+            << 25 << 0 << QList<int>{0, 10}
+            << QList<int>{11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+        QTest::newRow("the middle of 25") << 25 << 12 << QList<int>{2, 22} << QList<int>{0, 1, 23, 24};
+        QTest::newRow("the last of 25")
+            << 25 << 24 << QList<int>{14, 24} << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+    }
+
+    void theViewHoldsTheClipsNotDrawn() {
+        QFETCH(int, clipCount);
+        QFETCH(int, playing);
+        QFETCH(QList<int>, drawn);
+        QFETCH(QList<int>, beyond);
+        const auto latitude = [](int c) {
+            return 34.0 + 0.00045 * c;
+        };
+        PlayList list;
+        for (int c = 0; c < clipCount; ++c) {
+            const std::string lat = NumberText::formatFixed(latitude(c), 6);
+            const QString start = QString("2024-06-01T08:%1:%2Z")
+                                      .arg(30 + c / 60, 2, 10, QChar('0'))
+                                      .arg(c % 60, 2, 10, QChar('0'));
+            list.push_back(clip(QString::number(c), qPrintable(start), {fixAt(lat.c_str(), "-118.000000")}));
+        }
+        TripRouteModel model([&list](const QString& key) { return storedTrack(list, key); });
+        for (const bool baidu : {false, true}) {
+            model.play(kFolder + QString::number(playing) + ".mp4", &list, baidu);
+            QCOMPARE(nameOf(model.clips().first().key), QString::number(drawn[0]));
+            QCOMPARE(nameOf(model.clips().last().key), QString::number(drawn[1]));
+            // Each clip beyond the drawn ones gives its first and last position, in the page's form.
+            QList<double> latitudes;
+            for (const QVariant& point : model.extent()) {
+                latitudes << (baidu ? point.toList().value(1).toDouble()
+                                    : point.toMap().value("lat").toDouble());
+                QCOMPARE(baidu ? point.toList().value(0).toDouble() : point.toMap().value("lng").toDouble(),
+                         -118.0);
+            }
+            QList<double> expected;
+            for (const int c : beyond)
+                expected << latitude(c) << latitude(c);
+            QCOMPARE(latitudes.size(), expected.size());
+            for (qsizetype i = 0; i < expected.size(); ++i)
+                QVERIFY2(std::abs(latitudes[i] - expected[i]) < 1e-9, qPrintable(QString::number(i)));
+        }
+        model.clear();
+        QVERIFY(model.extent().isEmpty());
     }
 
     void aClickPlaysTheSecondOfItsPoint_data() {

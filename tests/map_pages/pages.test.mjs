@@ -493,6 +493,48 @@ async function checkTripView(page, pageCase, label) {
     check(`${label}: a lone clip after the trip is fitted`, await inView(lone));
 }
 
+// A drive longer than the clips the player draws around the one that plays: the others come as the trip's
+// extent, the ends of each, and the view that fits the trip holds them too; the next clip keeps it.
+async function checkTripExtent(page, pageCase, label) {
+    const clip = (c) => line([22.50 + 0.03 * c, 113.90 + 0.05 * c], [22.52 + 0.03 * c, 113.94 + 0.05 * c], 20);
+    const clips = [0, 1, 2, 3, 4, 5, 6, 7, 8].map((c) => clip(c));
+    const ends = (from, to) => clips.slice(from, to).flatMap((points) => [points[0], points[points.length - 1]]);
+    const draw = (from, to, current, extent) => page.evaluate(([own, all, c, e]) => {
+        window.drawPolyLinePath(own);
+        window.drawTrip(all, c, e);
+    }, [clips[from + current].map(pageCase.point),
+        clips.slice(from, to).map((points) => ({ points: points.map(pageCase.point) })), current,
+        extent && extent.map(pageCase.point)]);
+    const view = () => page.evaluate(() => window.kestrunMapState());
+    const inView = (latLngs) => page.evaluate((points) => points.every((p) => {
+        const pixel = window.kestrunMapPixel(p);
+        const box = document.getElementById('map').getBoundingClientRect();
+        return pixel && pixel[0] >= box.left && pixel[0] <= box.right && pixel[1] >= box.top &&
+               pixel[1] <= box.bottom;
+    }), latLngs.map(pageCase.point));
+    const lone = line([34.05, -118.25], [34.06, -118.24], 10).map(pageCase.point);
+
+    // Without its extent the view holds the drawn clips alone, not the last clip of the drive.
+    await page.evaluate((r) => window.drawPolyLinePath(r), lone);
+    await draw(0, 3, 0);
+    check(`${label}: without an extent the clips not drawn are out of view`, !(await inView(ends(8, 9))));
+    await page.evaluate((r) => window.drawPolyLinePath(r), lone);
+    await draw(0, 3, 0, ends(3, 9));
+    check(`${label}: a trip longer than the clips drawn is fitted whole`,
+          (await inView(clips.slice(0, 3).flat())) && (await inView(ends(3, 9))), await view());
+    const fitted = await view();
+    await draw(1, 4, 1, [...ends(0, 1), ...ends(4, 9)]);
+    const next = await view();
+    check(`${label}: the next clip of the long trip keeps the view`,
+          next.zoom === fitted.zoom && near(next.center, fitted.center, 1e-9), { fitted, next });
+    // Malformed extents are left out.
+    await page.evaluate((r) => window.drawPolyLinePath(r), lone);
+    await page.evaluate(([all, e]) => window.drawTrip(all, 0, e),
+                        [clips.slice(0, 3).map((points) => ({ points: points.map(pageCase.point) })),
+                         [null, 'x', { lat: 'y' }, [1]]]);
+    check(`${label}: a malformed extent changes nothing`, await inView(clips.slice(0, 3).flat()));
+}
+
 // A tile server on 127.0.0.1 that fails until it is switched on.
 async function startTileServer() {
     const server = http.createServer((req, res) => {
@@ -656,6 +698,7 @@ async function testPage(context, pageCase) {
 
     await checkTrip(page, pageCase, label, errors);
     await checkTripView(page, pageCase, label);
+    await checkTripExtent(page, pageCase, label);
 
     await page.close();
     check(`${label}: no page errors`, errors.length === 0, errors);
