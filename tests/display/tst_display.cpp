@@ -4,6 +4,7 @@
 #include "AppResources.h"
 #include "CVDisplayViewController.h"
 #include "CustomGsensorView.h"
+#include "FiguresScopeSwitch.h"
 #include "GsensorGraphGeometry.h"
 #include "MyCache.h"
 #include "NotificationCenter.h"
@@ -13,6 +14,7 @@
 #include "SpeedView.h"
 #include "TestFiles.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QTest>
 
@@ -261,6 +263,70 @@ private slots:
         QCOMPARE(display.distanceLabel()->text(), QString("—"));
         QCOMPARE(display.aevSpeedLabel()->text(), QString("—"));
         AppManager::sharedManager().setLanguageShowType(AppManager::kCoordinatesDecimal);
+    }
+
+    void tripFiguresFollowTheSwitch() {
+        // A drive in two clips and a lone clip later; the list of the other cases comes back at the end.
+        const auto before = MyCache::playList();
+        const auto clip = [](const QString& key, const char* start, std::vector<TrackSample> samples,
+                             float average, float maximum, float distance) {
+            TrackInfo info;
+            info.videoDatas = std::move(samples);
+            info.aevSpeed = average;
+            info.maxSpeed = maximum;
+            info.totailDistance = distance;
+            return PlayListEntry::fromTrackInfo(key, info, QString(start));
+        };
+        const QString first = "file:///media/trip-1.mp4", second = "file:///media/trip-2.mp4";
+        const QString lone = "file:///media/lone.mp4";
+        MyCache::syncPlayList({
+            clip(first, "2024-06-01T08:30:00Z",
+                 {sample("-33.500000", "-118.250000", 10), sample("-33.500100", "-118.250000", 20)}, 15, 20,
+                 30),
+            clip(second, "2024-06-01T08:30:02Z",
+                 {sample("-33.500200", "-118.250000", 30), sample("-33.500300", "-118.250000", 40)}, 35, 40,
+                 70),
+            clip(lone, "2024-06-01T10:00:00Z", {sample("-33.600000", "-118.250000", 50)}, 50, 50, 50),
+        });
+        const auto figures = [](const CVDisplayViewController& d) {
+            return QStringList{d.aevSpeedLabel()->text(), d.maxSpeedLabel()->text(),
+                               d.distanceLabel()->text()};
+        };
+        const auto km = [](float distance) {
+            return CVDisplayViewController::distanceText(distance, AppManager::kSpeedKmh);
+        };
+        {
+            CVDisplayViewController display;
+            QVERIFY(!display.figuresScope()->tripChosen());
+            display.dataLogicProcessOfViodePath(second);
+            display.updateDataByCurrentTime(0.5);
+            QVERIFY(display.figuresScope()->isEnabled());
+            QCOMPARE(figures(display), (QStringList{"65", "74", km(70)})); // the clip's own, in km/h
+            display.figuresScope()->tripButton()->click();
+            // The first clip and this one's first second: 60 knot-seconds over 3 seconds, 30 knots at most.
+            QCOMPARE(figures(display), (QStringList{"37", "56", km(60)}));
+            display.updateDataByCurrentTime(1.2);
+            QCOMPARE(figures(display), (QStringList{"46", "74", km(100)}));
+            // A lone clip: its own figures, the switch disabled on Clip, the choice kept.
+            display.playNext(true);
+            display.dataLogicProcessOfViodePath(lone);
+            display.updateDataByCurrentTime(0);
+            QVERIFY(!display.figuresScope()->isEnabled());
+            QVERIFY(display.figuresScope()->clipButton()->isChecked());
+            QCOMPARE(figures(display), (QStringList{"93", "93", km(50)}));
+        }
+        QCOMPARE(SettingsStore::shared().stringValue("dashboardFigures"), QString("trip"));
+        {
+            CVDisplayViewController display; // the next start
+            QVERIFY(display.figuresScope()->tripChosen());
+            display.dataLogicProcessOfViodePath(first);
+            QVERIFY(display.figuresScope()->tripButton()->isChecked());
+            QCOMPARE(figures(display), (QStringList{"—", "—", "—"})); // none of the trip's seconds yet
+            display.updateDataByCurrentTime(0);
+            QCOMPARE(figures(display), (QStringList{"19", "19", km(10)}));
+        }
+        SettingsStore::shared().remove("dashboardFigures");
+        MyCache::syncPlayList(*before);
     }
 
     void fontFollowsTheWindow() {
