@@ -1,6 +1,11 @@
 #include "AppDelegate.h"
 
 #include "KestrunLog.h"
+#include "MediaPlayerBus.h"
+#include "RecentFilesHistory.h"
+#include "RecentFilesMenu.h"
+#include "ScreenSaverInhibitor.h"
+#include "SessionBus.h"
 
 #include "AppManager.h"
 #include "AppResources.h"
@@ -109,6 +114,15 @@ void AppDelegate::buildMenus(QMenuBar* bar) {
                         standardKey(QKeySequence::Open, Qt::CTRL | Qt::Key_O), this, &AppDelegate::openFile);
     m_openFolderAction = file->addAction(tr("Open Folder…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O),
                                          this, &AppDelegate::openFolder);
+    m_recentFiles = new RecentFilesMenu(
+        file, nullptr,
+        [this](const QUrl& url, bool folder) {
+            if (folder)
+                importFolder(url.toLocalFile());
+            else
+                openUrls({url});
+        },
+        this);
 
     m_exportAction = file->addAction(tr("Export Track…"), QKeySequence(Qt::CTRL | Qt::Key_E), this,
                                      &AppDelegate::exportTrack);
@@ -259,9 +273,28 @@ void AppDelegate::applicationDidFinishLaunching(const QList<QUrl>& files) {
     showViewMenuTicks();
     if (m_playerName)
         m_playerName->setText(kPlayerName);
+    startDesktopServices();
     if (files.isEmpty())
         resumeLastFile();
     openLocalUrls(files);
+}
+
+void AppDelegate::startDesktopServices() {
+    VideoViewController* video =
+        m_windowVC && m_windowVC->content() ? m_windowVC->content()->videoVC() : nullptr;
+    const std::optional<QDBusConnection> bus = SessionBus::connection();
+    if (!video || !bus || m_screenSaver)
+        return;
+    QPointer<AppDelegate> self(this);
+    m_mediaBus = MediaPlayerBus::start(
+        *bus, video, m_windowVC,
+        [self](const QList<QUrl>& urls) {
+            if (self)
+                self->openLocalUrls(urls);
+        },
+        this);
+    m_screenSaver = new ScreenSaverInhibitor(*bus, this);
+    connect(video, &VideoViewController::playingShown, m_screenSaver, &ScreenSaverInhibitor::setInhibited);
 }
 
 void AppDelegate::resumeLastFile() {
@@ -343,6 +376,7 @@ void AppDelegate::openFolder() {
 }
 
 void AppDelegate::importFolder(const QString& folder) {
+    RecentFilesHistory::noteOpened({QUrl::fromLocalFile(folder)});
     QPointer<AppDelegate> self(this);
     CardImport::shared().importFolder(folder, [self](const QStringList&) {
         if (!self)
@@ -376,6 +410,7 @@ void AppDelegate::openUrls(const QList<QUrl>& given) {
         video->close();
     if (urls.isEmpty())
         return;
+    RecentFilesHistory::noteOpened(urls);
     const QUrl first = urls.first();
     QPointer<AppDelegate> self(this);
     MyCache::playPathArrCache(urls, [self, first](const QStringList& keys) {
@@ -482,5 +517,7 @@ void AppDelegate::applicationStateChanged(Qt::ApplicationState state) {
 
 void AppDelegate::applicationWillTerminate() {
     qCInfo(lcKestrun) << "applicationWillTerminate...";
+    if (m_screenSaver)
+        m_screenSaver->releaseNow();
     SettingsStore::shared().flush(kQuitWriteTimeoutMs);
 }

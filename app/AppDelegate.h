@@ -10,6 +10,9 @@
 #include <QUrl>
 
 class CVWindowController;
+class MediaPlayerBus;
+class RecentFilesMenu;
+class ScreenSaverInhibitor;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -77,6 +80,8 @@ public:
     QAction* openFolderAction() const { return m_openFolderAction; }
     QAction* aboutAction() const { return m_aboutAction; }
     QAction* exportAction() const { return m_exportAction; }
+    RecentFilesMenu* recentFilesMenu() const { return m_recentFiles; }
+    MediaPlayerBus* mediaBus() const { return m_mediaBus; }
 
 signals:
     // The open dialog of the open command is up (for tests and the wait indicator).
@@ -93,6 +98,8 @@ private:
     void showViewMenuTicks();
     void applicationStateChanged(Qt::ApplicationState state);
     void applicationWillTerminate();
+    // The desktop's media keys (MPRIS) and its screen saver, when a session bus exists.
+    void startDesktopServices();
 
     QPointer<CVWindowController> m_windowVC;
     QAction* m_englishSpeed = nullptr;
@@ -105,4 +112,7 @@ private:
     QAction* m_aboutAction = nullptr;
     QAction* m_exportAction = nullptr;
     QPointer<PreferenceController> m_preferences;
+    RecentFilesMenu* m_recentFiles = nullptr;
+    MediaPlayerBus* m_mediaBus = nullptr; // children: gone with the controller
+    ScreenSaverInhibitor* m_screenSaver = nullptr;
 };

@@ -26,6 +26,8 @@ inline constexpr const char* kWindowSplitters = "windowSplitters"; // list of te
 inline constexpr const char* kPlayingSeconds = "playingSeconds"; // real; with "playingKey"
 inline constexpr const char* kPlayingKey = "playingKey";         // the row's file key
 inline constexpr const char* kExportFolder = "exportFolder";     // text: the folder Export Track used last
+// File → Open Recent: list of file URLs ("file:///…", a folder's ending with "/"), newest first.
+inline constexpr const char* kRecentFiles = "recentFiles";
 // How the other cameras of a moment show: "pip" (picture in picture), "side" (side by side), "hidden".
 inline constexpr const char* kCameraLayout = "cameraLayout";
 // The dashboard's average, maximum and distance: "trip" (the trip so far, while a trip plays) or "clip".
