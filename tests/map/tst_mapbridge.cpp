@@ -400,6 +400,37 @@ private slots:
         QVERIFY(map.route().isEmpty());
     }
 
+    void aLongTripSendsTheEndsOfTheClipsNotDrawn() {
+        // Thirteen clips of one drive, each 50 m north of the last: the first plays, the ten after it are
+        // drawn, and the last two come as the view's extent, each by its first and last position.
+        const auto latitude = [](int c) {
+            return NumberText::formatFixed(34.0 + 0.00045 * c, 6);
+        };
+        PlayList list;
+        for (int c = 0; c < 13; ++c) {
+            TrackInfo info;
+            info.isInChina = false;
+            info.videoDatas = {at(latitude(c).c_str(), "-118.000000")};
+            list.push_back(
+                PlayListEntry::fromTrackInfo(QString("file:///media/long-%1.mp4").arg(c), info,
+                                             QString("2024-06-01T08:30:%1Z").arg(c, 2, 10, QChar('0'))));
+        }
+        MyCache::syncPlayList(list);
+        g_flags = Reachability::kReachable;
+        CVWebViewController map;
+        QSignalSpy loaded(&map, &CVWebViewController::pageFinished);
+        QVERIFY(loaded.wait(20000));
+        map.clearSentScripts();
+        map.dataLogicProcessOfViodePath(QString("file:///media/long-0.mp4"));
+        QCOMPARE(map.tripClipCount(), 11);
+        QStringList ends;
+        for (const int c : {11, 11, 12, 12})
+            ends << "{\"lat\":" + g17(NumberText::parseLeadingDouble(latitude(c))) + ",\"lng\":-118}";
+        const QString trip = map.sentScripts().last();
+        QVERIFY2(trip.startsWith("drawTrip(") && trip.endsWith("],0,[" + ends.join(',') + "])"),
+                 qPrintable(trip));
+    }
+
     void realPagesDrawTheTripOverTheRoute() {
         // The shipped pages get the playing clip's route, then the trip: they show every clip.
         qputenv("KESTRUN_MAP_DIR", QByteArray(KESTRUN_MAP_PAGES));
