@@ -7,6 +7,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDir>
@@ -87,6 +88,54 @@ private:
     uint m_next = 0;
 };
 
+// A stand-in for the desktop portal's Inhibit, where no screen saver answers: a request object per
+// inhibition, which its Close ends.
+class FakePortal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Inhibit")
+public:
+    QSet<QString> held;
+    QList<uint> flags;
+    QStringList reasons;
+
+public slots:
+    QDBusObjectPath Inhibit(const QString&, uint what, const QVariantMap& options);
+
+private:
+    int m_next = 0;
+};
+
+class FakePortalRequest : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Request")
+public:
+    FakePortalRequest(FakePortal* portal, const QString& path)
+        : QObject(portal)
+        , m_portal(portal)
+        , m_path(path) {}
+
+public slots:
+    void Close() {
+        m_portal->held.remove(m_path);
+        QDBusConnection::sessionBus().unregisterObject(m_path);
+        deleteLater();
+    }
+
+private:
+    FakePortal* m_portal;
+    QString m_path;
+};
+
+QDBusObjectPath FakePortal::Inhibit(const QString&, uint what, const QVariantMap& options) {
+    const QString path = QString("/org/freedesktop/portal/desktop/request/kestrun/%1").arg(++m_next);
+    QDBusConnection::sessionBus().registerObject(path, new FakePortalRequest(this, path),
+                                                 QDBusConnection::ExportAllSlots);
+    held.insert(path);
+    flags << what;
+    reasons << options.value("reason").toString();
+    return QDBusObjectPath(path);
+}
+
 class TestDesktopBus : public QObject {
     Q_OBJECT
 public slots:
@@ -102,6 +151,7 @@ private:
     QTemporaryDir m_dir;
     QStringList m_clips;
     FakeScreenSaver m_screenSaver;
+    FakePortal m_portal;
     QStringList m_statuses;
     int m_metadataChanges = 0;
     QList<qlonglong> m_seeks;
@@ -233,8 +283,19 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(
             bus.call(getRate).arguments().value(0).value<QDBusVariant>().variant().toDouble(), 2.0, kWaitMs);
 
+        // The end of the last clip: nothing plays, the screen is let go.
+        playerctl({"next"});
+        playerctl({"next"});
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({"metadata", "xesam:title"}), QString("drive-3.MP4"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_screenSaver.held.size(), 1, kWaitMs);
+        playerctl({"position", QString::number(kClipSeconds - 2)});
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({"status"}), QString("Paused"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_screenSaver.held.size(), 0, kWaitMs);
+
         // Quit through the media player interface while a clip plays: the screen is let go.
-        QCOMPARE(playerctl({"status"}), QString("Playing"));
+        playerctl({"previous"});
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({"metadata", "xesam:title"}), QString("drive-2.MP4"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({"status"}), QString("Playing"), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(m_screenSaver.held.size(), 1, kWaitMs);
         const int releases = m_screenSaver.releases;
         bus.asyncCall(QDBusMessage::createMethodCall(kService, "/org/mpris/MediaPlayer2",
@@ -245,6 +306,32 @@ private slots:
         QCOMPARE(m_screenSaver.held.size(), 0);
         QCOMPARE(m_screenSaver.releases, releases + 1);
         QVERIFY(!bus.interface()->isServiceRegistered(kService));
+    }
+
+    // Where no screen saver answers, the desktop portal's Inhibit (idle) holds the screen, and closing its
+    // request lets it go: on pause and on quit.
+    void portalWhereNoScreenSaver() {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QVERIFY(bus.unregisterService("org.freedesktop.ScreenSaver"));
+        QVERIFY(bus.registerObject("/org/freedesktop/portal/desktop", &m_portal,
+                                   QDBusConnection::ExportAllSlots));
+        QVERIFY(bus.registerService("org.freedesktop.portal.Desktop"));
+        QProcess* player = startPlayer(playerEnvironment("portal"));
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({"status"}), QString("Playing"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_portal.held.size(), 1, kWaitMs);
+        QCOMPARE(m_portal.flags.first(), 8u); // idle: the screen saver and blanking
+        QCOMPARE(m_portal.reasons.first(), QString("Playing a recording"));
+        playerctl({"pause"});
+        QTRY_COMPARE_WITH_TIMEOUT(m_portal.held.size(), 0, kWaitMs);
+        playerctl({"play"});
+        QTRY_COMPARE_WITH_TIMEOUT(m_portal.held.size(), 1, kWaitMs);
+        bus.asyncCall(QDBusMessage::createMethodCall(kService, "/org/mpris/MediaPlayer2",
+                                                     "org.mpris.MediaPlayer2", "Quit"));
+        QTRY_COMPARE_WITH_TIMEOUT(player->state(), QProcess::NotRunning, kWaitMs);
+        QCOMPARE(player->exitCode(), 0);
+        QCOMPARE(m_portal.held.size(), 0);
+        QCOMPARE(m_portal.flags.size(), 2);
+        QCOMPARE(m_screenSaver.held.size(), 0);
     }
 
     // Without a session bus the player plays as before and says so in one log line at most, with no
