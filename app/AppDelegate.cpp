@@ -68,6 +68,10 @@ AppDelegate::AppDelegate(QObject* parent)
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &AppDelegate::applicationStateChanged);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
     QGuiApplication::setQuitOnLastWindowClosed(true); // closing the main window ends the application
+    // Files the play list opened itself (its Open Files button, a drop) join File → Open Recent too.
+    NotificationCenter::defaultCenter().addObserver(
+        NotificationNames::kFilesOpened, this,
+        [](const QVariant& urls) { RecentFilesHistory::noteOpened(urls.value<QList<QUrl>>()); });
 }
 
 AppDelegate::~AppDelegate() {

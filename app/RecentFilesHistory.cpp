@@ -61,9 +61,11 @@ void RecentFilesHistory::noteOpened(const QList<QUrl>& urls) {
         if (folder && !entry.endsWith(QLatin1Char('/')))
             entry += QLatin1Char('/');
         opened << entry;
+        // By the name alone: a thousand clips opened at once are not each read for it.
         const QString name = QFile::decodeName(path);
-        visits << RecentlyUsedXbel::Visit{entry, folder ? QStringLiteral("inode/directory")
-                                                        : mimeTypes.mimeTypeForFile(name).name()};
+        visits << RecentlyUsedXbel::Visit{
+            entry, folder ? QStringLiteral("inode/directory")
+                          : mimeTypes.mimeTypeForFile(name, QMimeDatabase::MatchExtension).name()};
     }
     if (opened.isEmpty())
         return;

@@ -539,8 +539,14 @@ bool PlayListViewController::addDroppedFiles(const QList<QUrl>& urls) {
     // Folders are cards: imported while the list stays usable.
     QList<QUrl> others;
     const QStringList folders = CardImport::foldersAmong(local, &others);
-    for (const QString& folder : folders)
+    QList<QUrl> opened;
+    for (const QString& folder : folders) {
         CardImport::shared().importFolder(folder);
+        opened << QUrl::fromLocalFile(folder);
+    }
+    if (!opened.isEmpty())
+        NotificationCenter::defaultCenter().post(NotificationNames::kFilesOpened,
+                                                 QVariant::fromValue(opened));
     if (!folders.isEmpty() && others.isEmpty())
         return true;
     const QList<QUrl> files = leaveOutNonFiles(others);
@@ -602,6 +608,7 @@ void PlayListViewController::addFiles(const QList<QUrl>& urls) {
     for (const QUrl& url : urls)
         names << url.toString();
     qCInfo(lcKestrun).noquote() << "(" + names.join(",\n") + ")";
+    NotificationCenter::defaultCenter().post(NotificationNames::kFilesOpened, QVariant::fromValue(urls));
     QPointer<PlayListViewController> self(this);
     MyCache::playPathArrCache(urls, [self](const QStringList& keys) {
         if (!self)

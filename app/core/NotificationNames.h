@@ -14,4 +14,6 @@ inline constexpr const char* kImageChange = "notificationImageChange";   // obje
 inline constexpr const char* kEventThresholds =
     "kestrunEventThresholds";                                       // the driving events' thresholds changed
 inline constexpr const char* kRouteColours = "kestrunRouteColours"; // the route's colouring by speed switched
+// Local files or folders were opened (object: their QList<QUrl>, the first the newest): File → Open Recent.
+inline constexpr const char* kFilesOpened = "kestrunFilesOpened";
 } // namespace NotificationNames

@@ -4,6 +4,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 
 namespace {
@@ -43,20 +44,16 @@ QString quotedExec(const QString& exec) {
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-void recordVisit(QDomDocument& doc, QDomElement root, const RecentlyUsedXbel::Visit& visit,
-                 const QString& now, const RecentlyUsedXbel::Application& application) {
-    QDomElement bookmark;
-    for (QDomElement b = root.firstChildElement("bookmark"); !b.isNull();
-         b = b.nextSiblingElement("bookmark")) {
-        if (b.attribute("href") == visit.href) {
-            bookmark = b;
-            break;
-        }
-    }
+// `bookmarks`: the document's bookmarks by their href, which a new bookmark joins.
+void recordVisit(QDomDocument& doc, QDomElement root, QHash<QString, QDomElement>& bookmarks,
+                 const RecentlyUsedXbel::Visit& visit, const QString& now,
+                 const RecentlyUsedXbel::Application& application) {
+    QDomElement bookmark = bookmarks.value(visit.href);
     if (bookmark.isNull()) {
         bookmark = root.appendChild(doc.createElement("bookmark")).toElement();
         bookmark.setAttribute("href", visit.href);
         bookmark.setAttribute("added", now);
+        bookmarks.insert(visit.href, bookmark);
     }
     bookmark.setAttribute("modified", now);
     bookmark.setAttribute("visited", now);
@@ -107,10 +104,16 @@ std::optional<QByteArray> RecentlyUsedXbel::merged(const QByteArray& existing, c
         root.setAttribute("xmlns:bookmark", kBookmarkNamespace);
     if (!root.hasAttribute("xmlns:mime"))
         root.setAttribute("xmlns:mime", kMimeNamespace);
+    QHash<QString, QDomElement> bookmarks;
+    for (QDomElement b = root.firstChildElement("bookmark"); !b.isNull();
+         b = b.nextSiblingElement("bookmark")) {
+        if (!bookmarks.contains(b.attribute("href")))
+            bookmarks.insert(b.attribute("href"), b);
+    }
     const QString stamp = timeText(now);
     for (const Visit& visit : visits) {
         if (!visit.href.isEmpty())
-            recordVisit(doc, root, visit, stamp, application);
+            recordVisit(doc, root, bookmarks, visit, stamp, application);
     }
     return doc.toByteArray(2);
 }

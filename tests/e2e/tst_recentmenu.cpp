@@ -4,6 +4,7 @@
 // recently-used list (a private XDG_DATA_HOME), merged with what another program wrote there.
 #include "AppDelegate.h"
 #include "CVWindowController.h"
+#include "PlayListViewController.h"
 #include "PlayerHarness.h"
 #include "RecentFilesMenu.h"
 #include "SettingsStore.h"
@@ -119,7 +120,7 @@ private slots:
         list.write(kOtherProgramsList);
         list.close();
         m_player = std::make_unique<PlayerHarness>();
-        for (const char* name : {"first.mp4", "second.mp4", "third.mp4"})
+        for (const char* name : {"first.mp4", "second.mp4", "third.mp4", "fourth.mp4"})
             m_clips << m_player->clip(name, PlayerHarness::h264(3), std::nullopt);
         m_card = m_player->mediaPath("CARD");
         QVERIFY(QDir().mkpath(m_card + "/DCIM"));
@@ -157,6 +158,12 @@ private slots:
         QVERIFY(m_player->chooseFromMenu({"File", "Open Recent", "CARD"}));
         QVERIFY(imported.wait(kWaitMs));
         QCOMPARE(shownNames().first(), QString("CARD"));
+
+        // A clip dropped on the play list joins the menu too.
+        QVERIFY(m_player->playlist()->addDroppedFiles({m_clips[3]}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_player->video()->activeUrl(), std::optional<QUrl>(m_clips[3]), kWaitMs);
+        QCOMPARE(shownNames(),
+                 (QStringList{"fourth.mp4", "CARD", "second.mp4", "first.mp4", "third.mp4", "Clear Menu"}));
     }
 
     // A clip that is gone (a card taken out) is greyed, and comes back with its file.
@@ -214,7 +221,7 @@ private slots:
         m_player->start();
         QCOMPARE(shownEntries(), (QList<std::pair<QString, bool>>{{"Clear Menu", false}}));
         // The desktop's list keeps its entries: Clear Menu is the player's own list.
-        QCOMPARE(desktopList().documentElement().elementsByTagName("bookmark").size(), 5);
+        QCOMPARE(desktopList().documentElement().elementsByTagName("bookmark").size(), 6);
     }
 };
 
