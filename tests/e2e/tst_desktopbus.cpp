@@ -144,6 +144,8 @@ public slots:
             m_statuses << changed.value("PlaybackStatus").toString();
         if (changed.contains("Metadata"))
             ++m_metadataChanges;
+        for (auto it = changed.begin(); it != changed.end(); ++it)
+            m_announced.insert(it.key(), it.value());
     }
     void seeked(qlonglong position) { m_seeks << position; }
 
@@ -154,6 +156,7 @@ private:
     FakePortal m_portal;
     QStringList m_statuses;
     int m_metadataChanges = 0;
+    QVariantMap m_announced; // the last value announced for each property
     QList<qlonglong> m_seeks;
 
     QProcess* startPlayer(const QProcessEnvironment& environment) {
@@ -177,6 +180,16 @@ private:
     }
 
 private slots:
+    // A player a failed check left running is ended, so that the next check starts alone.
+    void cleanup() {
+        for (QProcess* player : findChildren<QProcess*>()) {
+            if (player->state() != QProcess::NotRunning) {
+                player->kill();
+                player->waitForFinished(5000);
+            }
+        }
+    }
+
     void initTestCase() {
         QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "run under dbus-run-session");
         QVERIFY2(run("sh", {"-c", "command -v playerctl"}).size() > 0, "playerctl is missing");
@@ -282,6 +295,11 @@ private slots:
         getRate << QString("org.mpris.MediaPlayer2.Player") << QString("Rate");
         QTRY_COMPARE_WITH_TIMEOUT(
             bus.call(getRate).arguments().value(0).value<QDBusVariant>().variant().toDouble(), 2.0, kWaitMs);
+        // Each change was announced as it happened.
+        QTRY_COMPARE_WITH_TIMEOUT(m_announced.value("Rate").toDouble(), 2.0, kWaitMs);
+        QCOMPARE(m_announced.value("Volume").toDouble(), 0.3);
+        QCOMPARE(m_announced.value("LoopStatus").toString(), QString("None"));
+        QVERIFY(m_statuses.contains("Playing"));
 
         // The end of the last clip: nothing plays, the screen is let go.
         playerctl({"next"});
@@ -332,6 +350,24 @@ private slots:
         QCOMPARE(m_portal.held.size(), 0);
         QCOMPARE(m_portal.flags.size(), 2);
         QCOMPARE(m_screenSaver.held.size(), 0);
+    }
+
+    // Without the bus's address in the environment, the session's socket in the runtime folder is the bus.
+    void sessionBusFoundByItsSocket() {
+        QProcessEnvironment env = playerEnvironment("socket");
+        const QString address = env.value("DBUS_SESSION_BUS_ADDRESS");
+        const QString path = QRegularExpression("unix:path=([^,]+)").match(address).captured(1);
+        if (path.isEmpty())
+            QSKIP("the private bus has no socket path");
+        QVERIFY(QFile::link(path, env.value("XDG_RUNTIME_DIR") + "/bus"));
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        QProcess* player = startPlayer(env);
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({"status"}), QString("Playing"), 30000);
+        QCOMPARE(playerctl({"metadata", "xesam:title"}), QString("drive-1.MP4"));
+        QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
+            kService, "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2", "Quit"));
+        QTRY_COMPARE_WITH_TIMEOUT(player->state(), QProcess::NotRunning, kWaitMs);
+        QCOMPARE(player->exitCode(), 0);
     }
 
     // Without a session bus the player plays as before and says so in one log line at most, with no
