@@ -55,7 +55,6 @@ MprisPlayerAdaptor::MprisPlayerAdaptor(QObject* parent, VideoViewController* vid
     connect(session, &PlaybackSession::ended, this, &MprisPlayerAdaptor::announceChanges);
     connect(session, &PlaybackSession::jumped, this,
             [this](double, double asked) { emit Seeked(microseconds(asked)); });
-    setAutoRelaySignals(true);
     m_announced = {{"PlaybackStatus", playbackStatus()},
                    {"LoopStatus", loopStatus()},
                    {"Rate", rate()},
