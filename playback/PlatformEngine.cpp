@@ -40,6 +40,8 @@ PlatformEngine::PlatformEngine(QObject* parent)
 }
 
 PlatformEngine::~PlatformEngine() {
+    releaseNext();
+    delete m_nextFrame;
     releasePlayer();
     closeDescriptor();
     delete m_surface; // not owned by a widget until the controller places it
@@ -72,8 +74,12 @@ void PlatformEngine::makePlayer() {
     releasePlayer();
     m_player = new QMediaPlayer(this);
     // A sink of the player's own: no sink or widget is ever handed from one player to the next.
-    auto* sink = new QVideoSink(m_player);
-    m_player->setVideoSink(sink);
+    m_player->setVideoSink(new QVideoSink(m_player));
+    wirePlayer();
+}
+
+void PlatformEngine::wirePlayer() {
+    QVideoSink* sink = m_player->videoSink();
     connect(sink, &QVideoSink::videoFrameChanged, m_surface, &PlatformVideoSurface::setFrame);
     connect(sink, &QVideoSink::videoFrameChanged, this, &PlatformEngine::frameArrived);
     if (m_audio)
@@ -93,6 +99,84 @@ void PlatformEngine::makePlayer() {
     });
 }
 
+void PlatformEngine::releaseNext() {
+    m_nextUrl.clear();
+    m_nextLoaded = false;
+    if (m_nextFrame)
+        *m_nextFrame = QVideoFrame();
+    if (!m_next)
+        return;
+    QMediaPlayer* old = m_next;
+    m_next = nullptr;
+    old->disconnect(this);
+    if (QVideoSink* sink = old->videoSink())
+        sink->disconnect(this);
+    old->stop();
+    old->deleteLater();
+}
+
+void PlatformEngine::prepare(const QUrl& url) {
+    if (url == m_nextUrl || url == m_url)
+        return;
+    releaseNext();
+    const QByteArray path = MediaTrackReader::localPath(url);
+    if (path.isEmpty() || QString::fromUtf8(path).toUtf8() != path)
+        return; // a name GStreamer cannot be given: opened the usual way
+    if (!m_nextFrame)
+        m_nextFrame = new QVideoFrame;
+    m_nextUrl = url;
+    m_next = new QMediaPlayer(this);
+    m_next->setVideoSink(new QVideoSink(m_next));
+    connect(m_next->videoSink(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+        if (frame.isValid() && !m_nextFrame->isValid())
+            *m_nextFrame = frame;
+    });
+    connect(m_next, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::LoadedMedia && !m_nextLoaded) {
+            m_nextLoaded = true;
+            m_next->pause(); // the first frame comes to its sink
+        } else if (status == QMediaPlayer::InvalidMedia) {
+            QTimer::singleShot(0, this, &PlatformEngine::releaseNext); // opened the usual way, and fails so
+        }
+    });
+    connect(m_next, &QMediaPlayer::errorOccurred, this,
+            [this] { QTimer::singleShot(0, this, &PlatformEngine::releaseNext); });
+    m_next->setSource(url);
+}
+
+bool PlatformEngine::isPrepared(const QUrl& url) const {
+    return m_next && url == m_nextUrl && m_nextLoaded && m_nextFrame && m_nextFrame->isValid();
+}
+
+// The prepared player plays on from the first frame it shows; it says it started on a later turn, as a
+// player that loads does.
+bool PlatformEngine::adoptNext(const QUrl& url) {
+    if (!isPrepared(url) || !m_next->hasVideo())
+        return false;
+    releasePlayer();
+    closeDescriptor();
+    m_player = std::exchange(m_next, nullptr);
+    m_nextUrl.clear();
+    m_nextLoaded = false;
+    m_player->disconnect(this);
+    m_player->videoSink()->disconnect(this);
+    wirePlayer();
+    m_surface->setFrame(std::exchange(*m_nextFrame, QVideoFrame()));
+    m_surface->repaint(); // now, not after whatever else the change of clip does on this turn
+    m_loaded = true;
+    if (m_audio) {
+        m_player->setAudioOutput(m_audio);
+        m_audio->setVolume(m_volume);
+    }
+    m_player->setPlaybackRate(m_rate);
+    m_player->play();
+    QTimer::singleShot(0, m_player, [this] {
+        if (m_loaded && !m_failed)
+            emit started(duration());
+    });
+    return true;
+}
+
 void PlatformEngine::open(const QUrl& url, float rate, float volume) {
     m_url = url;
     m_rate = rate;
@@ -105,6 +189,9 @@ void PlatformEngine::open(const QUrl& url, float rate, float volume) {
     m_recoveries = 0;
     m_resume.reset();
     m_wantsPlay = true;
+    if (adoptNext(url))
+        return;
+    releaseNext();
     load();
 }
 

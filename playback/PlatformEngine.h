@@ -40,8 +40,18 @@ public:
     void setVolume(double volume) override;
     float volume() const { return m_volume; } // 0 to 1
 
+    // Opens `url` beforehand in a player of its own, silent and paused on its first frame, so that open()
+    // of the same URL shows that frame and plays on at once (the next clip of a drive). Another prepare()
+    // or an open() of another file lets it go; close() keeps it.
+    void prepare(const QUrl& url);
+    bool isPrepared(const QUrl& url) const;
+
 private:
     void makePlayer();
+    void wirePlayer();
+    void releaseNext();
+    // open() of the prepared file: its player becomes the one that plays.
+    bool adoptNext(const QUrl& url);
     void releasePlayer();
     QUrl sourceFor(const QUrl& url);
     void closeDescriptor();
@@ -69,6 +79,10 @@ private:
     static constexpr qint64 kSeekLandingMs = 1500; // a frame this near the target is the seek's
 
     QPointer<QMediaPlayer> m_player;
+    QPointer<QMediaPlayer> m_next; // the prepared file's player, or null
+    QUrl m_nextUrl;
+    bool m_nextLoaded = false;
+    QVideoFrame* m_nextFrame = nullptr; // its first frame, once it has come
     PlatformVideoSurface* m_surface = nullptr;
     QAudioOutput* m_audio = nullptr; // only when the machine has an audio device
     QUrl m_url;

@@ -118,6 +118,11 @@ bool PlaybackSession::open(const QUrl& url, double rate, std::optional<Start> st
     return true;
 }
 
+void PlaybackSession::prepare(const QUrl& url) {
+    if (m_open && !m_isTS)
+        m_platform->prepare(url);
+}
+
 bool PlaybackSession::close() {
     ++m_serial;
     m_clock.reset();

@@ -38,6 +38,9 @@ public:
     // Opens `url` at `rate`, from its start or at `start`. Returns false when the file reads but has no
     // video track: nothing plays then (noVideoTrack is said).
     bool open(const QUrl& url, double rate, std::optional<Start> start);
+    // Makes `url` ready to play at once when it is opened next (the next clip of a drive), in the engine
+    // that plays now.
+    void prepare(const QUrl& url);
     // Closes both engines, whatever state the last file left them in. Returns whether a file was open.
     bool close();
 

@@ -210,6 +210,7 @@ void VideoViewController::connectSession() {
     connect(m_session, &PlaybackSession::timeReported, this, [this](double t) {
         reportTime(t);
         showTime(t);
+        prepareNextClip(t);
     });
     connect(m_session, &PlaybackSession::jumped, this, [this](double landed, double asked) {
         reportTime(landed);
@@ -364,6 +365,15 @@ double VideoViewController::barSeconds(double clipSeconds) const {
 
 double VideoViewController::barLength(double clipLength) const {
     return m_tripBar->spansTrip() ? m_tripBar->timeline().total() : clipLength;
+}
+
+// The next clip of the trip is made ready some seconds before this one ends: the change shows no gap.
+void VideoViewController::prepareNextClip(double seconds) {
+    const int next = m_tripBar->playing() + 1;
+    if (next <= 0 || next >= m_tripBar->timeline().count() || duration() - seconds > kPrepareAheadSeconds ||
+        AppManager::sharedManager().playType() != 0) // repeat plays this clip again
+        return;
+    m_session->prepare(QUrl(m_tripBar->timeline().clips()[next].key));
 }
 
 // The trip was laid out again (another clip, a length read, the bar turned on or off): its ticks, its

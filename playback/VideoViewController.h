@@ -205,6 +205,8 @@ private:
     double barSeconds(double clipSeconds) const;
     double barLength(double clipLength) const;
     void showTripBar();
+    void prepareNextClip(double seconds);
+    static constexpr double kPrepareAheadSeconds = 8;
     bool openClipAtKnob(bool paused);
     bool knobInOtherClip() const;
     double knobSeconds() const;
