@@ -583,6 +583,7 @@ private slots:
                                  video->voiceBtn(),
                                  video->playSpeedButton(),
                                  video->loopButton(),
+                                 video->controlView()->tripButton(),
                                  video->fullButton(),
                                  layout()->webVC()->zoomInOutButton()};
         const auto tabStop = [this](QWidget* w) {
