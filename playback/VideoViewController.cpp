@@ -659,6 +659,14 @@ void VideoViewController::saveTrip() {
     m_incidents->saveTrip(clips);
 }
 
+void VideoViewController::saveTripOf(const QStringList& keys) {
+    QStringList clips;
+    for (const QString& key : keys)
+        clips << QFile::decodeName(MyCache::localPathBytes(key));
+    if (!clips.isEmpty())
+        m_incidents->saveTrip(clips);
+}
+
 QAction* VideoViewController::tripTimelineAction() {
     return m_tripBar->action();
 }

@@ -103,6 +103,7 @@ public:
     void setOutPoint() override;
     void saveClip() override;
     void saveTrip() override;
+    void saveTripOf(const QStringList& keys) override;
     QAction* tripTimelineAction() override;
     std::optional<double> inPoint() const;
     std::optional<double> outPoint() const;

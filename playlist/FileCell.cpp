@@ -4,6 +4,7 @@
 #include "RowChannels.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -36,6 +37,18 @@ int paintBadge(QPainter* painter, QPoint leftCentre, const QString& text, const 
 
 QRect FileCell::deleteButtonRect(const QRect& row) {
     return QRect(row.right() - kButtonSize - 8, row.center().y() - kButtonSize / 2, kButtonSize, kButtonSize);
+}
+
+QString FileCell::tripSaveText() {
+    return QCoreApplication::translate("FileCell", "Save Trip…");
+}
+
+QRect FileCell::tripSaveRect(const QRect& item) {
+    QFont font;
+    font.setPixelSize(12);
+    const int width = QFontMetrics(font).horizontalAdvance(tripSaveText()) + 16;
+    const QRect band = tripHeaderRect(item);
+    return QRect(band.right() - width, band.top() + 2, width, band.height() - 2);
 }
 
 QRect FileCell::tripHeaderRect(const QRect& item) {
@@ -89,10 +102,16 @@ void FileCell::paintTripHeader(QPainter* painter, const QStyleOptionViewItem& op
     font.setBold(true);
     painter->setFont(font);
     painter->setPen(kMuted);
-    const QRect text = band.adjusted(26, 2, -8, 0);
+    const QRect save = tripSaveRect(option.rect);
+    const QRect text = band.adjusted(26, 2, -8 - save.width(), 0);
     painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(font).elidedText(index.data(PlayListModel::TripHeaderRole).toString(),
                                                     Qt::ElideRight, text.width()));
+    font.setBold(false);
+    font.setUnderline(true);
+    painter->setFont(font);
+    painter->setPen(kMarker);
+    painter->drawText(save.adjusted(0, 0, -8, 0), Qt::AlignRight | Qt::AlignVCenter, tripSaveText());
 }
 
 void FileCell::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

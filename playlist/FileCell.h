@@ -29,6 +29,9 @@ public:
     // The first row of a trip carries the trip's heading above the clip: the heading's band, and the part
     // that shows the clip (the whole rectangle on other rows).
     static QRect tripHeaderRect(const QRect& item);
+    // The heading's "Save Trip…" at its right end, where a click saves the trip as one file.
+    static QRect tripSaveRect(const QRect& item);
+    static QString tripSaveText();
     static QRect clipRect(const QRect& item, const QModelIndex& index);
 
 private:

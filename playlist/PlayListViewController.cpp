@@ -344,6 +344,24 @@ void PlayListViewController::sortByRecordingTime() {
         reloadPlayListData();
 }
 
+bool PlayListViewController::saveTripAt(const QPoint& viewportPos) {
+    const QModelIndex index = m_tableView->indexAt(viewportPos);
+    if (!index.isValid() || !index.data(PlayListModel::TripHeaderRole).isValid() ||
+        !FileCell::tripSaveRect(m_tableView->visualRect(index)).contains(viewportPos))
+        return false;
+    const PlayList& list = m_model->playList();
+    for (const PlayListTrips::Trip& trip : m_model->trips()) {
+        if (trip.firstRow != static_cast<std::size_t>(index.row()))
+            continue;
+        QStringList keys;
+        for (std::size_t row = trip.firstRow; row <= trip.lastRow && row < list.size(); ++row)
+            keys << list[row].path().value_or(QString());
+        if (PlaybackControl* video = AppLinks::shared().videoVC())
+            video->saveTripOf(keys);
+    }
+    return true;
+}
+
 bool PlayListViewController::toggleTripAt(const QPoint& viewportPos) {
     const QModelIndex index = m_tableView->indexAt(viewportPos);
     if (!index.isValid() || !index.data(PlayListModel::TripHeaderRole).isValid() ||
@@ -734,7 +752,8 @@ bool PlayListViewController::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::MouseButtonPress) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             // A press on a trip's heading folds or unfolds the trip; it neither plays nor selects.
-            if (mouse->button() == Qt::LeftButton && toggleTripAt(mouse->position().toPoint()))
+            if (mouse->button() == Qt::LeftButton &&
+                (saveTripAt(mouse->position().toPoint()) || toggleTripAt(mouse->position().toPoint())))
                 return true;
             m_pressModifiers = mouse->modifiers(); // read by the row's press
             // A plain press below the rows proposes no row.

@@ -114,6 +114,8 @@ private:
     void refreshImportedRows();
     // Folds or unfolds the trip whose heading is at a point of the list's viewport; false when none is.
     bool toggleTripAt(const QPoint& viewportPos);
+    // A press on a heading's "Save Trip…": the trip is saved as one file.
+    bool saveTripAt(const QPoint& viewportPos);
     // Adds these files through the batch (with the wait indicator when it takes a while), then plays the
     // first.
     void addFiles(const QList<QUrl>& urls);

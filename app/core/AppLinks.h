@@ -48,6 +48,8 @@ public:
     virtual void saveClip() = 0;
     // The trip of the clip that plays, as one file.
     virtual void saveTrip() {}
+    // The trip whose rows' file keys are given (in list order), as one file.
+    virtual void saveTripOf(const QStringList& /*keys*/) {}
     // The seek bar spans the playing clip's trip (checkable; for the View menu), when the module has it.
     virtual QAction* tripTimelineAction() { return nullptr; }
     // Saves the picture that shows, at the video's own size, as PNG (with a caption when that is on).
