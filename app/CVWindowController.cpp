@@ -20,6 +20,8 @@
 #include <QVBoxLayout>
 #include <QtDebug>
 
+#include <utility>
+
 namespace {
 constexpr const char* kTitle = "Kestrun Player";
 }
@@ -69,8 +71,13 @@ void CVWindowController::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    // Closing the window ends the player (Quit and a termination signal close it too): it keeps its look
-    // and the place of the file that plays for the next start.
+    rememberForNextStart();
+    QMainWindow::closeEvent(event);
+}
+
+void CVWindowController::rememberForNextStart() {
+    if (std::exchange(m_remembered, true))
+        return;
     WindowMemory::save(*this, splitters());
     SettingsStore& store = SettingsStore::shared();
     const VideoViewController* video = m_content->videoVC();
@@ -81,7 +88,6 @@ void CVWindowController::closeEvent(QCloseEvent* event) {
         store.remove(SettingsKeys::kPlayingKey);
         store.remove(SettingsKeys::kPlayingSeconds);
     }
-    QMainWindow::closeEvent(event);
 }
 
 void CVWindowController::resizeEvent(QResizeEvent* event) {

@@ -136,6 +136,9 @@ int main(int argc, char** argv) {
         window.activateWindow();
         delegate.openLocalUrls(received);
     });
+    // A termination signal ends the event loop without closing the window: what closing keeps is kept then.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window,
+                     [&window] { window.rememberForNextStart(); });
     window.show();
     delegate.applicationDidFinishLaunching(files);
     const int status = app.exec();

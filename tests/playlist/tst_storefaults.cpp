@@ -292,6 +292,10 @@ private slots:
         signalProcess(third, SIGTERM);
         QVERIFY(third.waitForFinished(10000));
         QCOMPARE(third.exitCode(), 0);
+        // The signal ended it without closing its window: what closing keeps for the next start was kept.
+        QFile settings(folder + "/KestrunPlayer.json");
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(settings.readAll().contains("\"windowGeometry\""));
         QProcess::execute("sh", {"-c", QString("rm -f \"$(printf '%1')\"").arg(odd)});
     }
 
