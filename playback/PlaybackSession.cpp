@@ -133,6 +133,10 @@ bool PlaybackSession::close() {
     return wasOpen;
 }
 
+bool PlaybackSession::playsForTheUser() const {
+    return isStartingToPlay() || (m_open && !m_pauseWhenPlaced && engine()->isPlaying());
+}
+
 bool PlaybackSession::hasFile() const {
     return m_open && engine()->hasFile();
 }

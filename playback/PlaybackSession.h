@@ -50,6 +50,9 @@ public:
     bool hasFile() const;
     // Opened to play, and the engine has not started it yet.
     bool isStartingToPlay() const { return m_open && !m_started && !m_pauseWhenPlaced; }
+    // Plays as the user asked: playing, or opened to play and not started yet; a file opened paused that
+    // runs to its place does not count.
+    bool playsForTheUser() const;
     std::optional<QUrl> url() const { return m_url; }
     bool isTS() const { return m_isTS; }
     double rate() const { return m_rate; }

@@ -524,7 +524,7 @@ void VideoViewController::jumpToEvent(bool next) {
     if (!stop)
         return;
     // A paused file stays paused, in this clip and in another one.
-    const bool paused = !engine()->isPlaying();
+    const bool paused = !m_session->playsForTheUser();
     if (stop->clip == *row)
         seekKeepingState(stop->second, paused);
     else
@@ -806,7 +806,7 @@ void VideoViewController::VidePlaySlider() {
 
 void VideoViewController::sliderPressed() {
     resetShowTimerTime();
-    m_playingBeforeDrag = isAddVideoFile() && engine()->isPlaying();
+    m_playingBeforeDrag = isAddVideoFile() && m_session->playsForTheUser();
     if (isAddVideoFile() && !isTSvideo())
         platformEngine()->pause();
 }
@@ -978,7 +978,7 @@ void VideoViewController::keyPressEvent(QKeyEvent* event) {
 void VideoViewController::seekRelative(double seconds) {
     if (!m_session->hasFile())
         return;
-    const bool paused = !engine()->isPlaying() && !m_session->isStartingToPlay();
+    const bool paused = !m_session->playsForTheUser();
     if (m_tripBar->spansTrip()) { // on over the trip's clips
         const TripTimeline& line = m_tripBar->timeline();
         const TripTimeline::Place place = line.moved({m_tripBar->playing(), position()}, seconds);
