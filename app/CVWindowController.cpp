@@ -20,8 +20,6 @@
 #include <QVBoxLayout>
 #include <QtDebug>
 
-#include <utility>
-
 namespace {
 constexpr const char* kTitle = "Kestrun Player";
 }
@@ -76,8 +74,6 @@ void CVWindowController::closeEvent(QCloseEvent* event) {
 }
 
 void CVWindowController::rememberForNextStart() {
-    if (std::exchange(m_remembered, true))
-        return;
     WindowMemory::save(*this, splitters());
     SettingsStore& store = SettingsStore::shared();
     const VideoViewController* video = m_content->videoVC();

@@ -24,8 +24,8 @@ public:
 
     // The window's frame on a screen of this geometry (y down): centred horizontally, 41.5 px above centre.
     static QRect initialGeometry(const QRect& screen);
-    // Keeps the window's look and the place of the file that plays for the next start (once: closing the
-    // window keeps them, and a termination signal, which ends the player without closing it).
+    // Keeps the window's look and the place of the file that plays for the next start: when the window
+    // closes, and when a termination signal ends the player with the window open.
     void rememberForNextStart();
 
 protected:
@@ -41,5 +41,4 @@ private:
     CVLayoutViewController* m_content = nullptr;
     StoreNoticeBar* m_notices = nullptr;
     bool m_fullScreen = false;
-    bool m_remembered = false;
 };

@@ -137,8 +137,10 @@ int main(int argc, char** argv) {
         delegate.openLocalUrls(received);
     });
     // A termination signal ends the event loop without closing the window: what closing keeps is kept then.
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window,
-                     [&window] { window.rememberForNextStart(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] {
+        if (window.isVisible()) // a closed window kept them as it closed
+            window.rememberForNextStart();
+    });
     window.show();
     delegate.applicationDidFinishLaunching(files);
     const int status = app.exec();

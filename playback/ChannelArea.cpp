@@ -17,6 +17,13 @@ void ChannelArea::addMainLayer(QWidget* layer) {
 }
 
 void ChannelArea::setCompanions(const QList<QWidget*>& surfaces) {
+    QList<QWidget*> current;
+    for (const QPointer<QWidget>& surface : m_companions)
+        current << surface.data();
+    if (current == surfaces && !surfaces.isEmpty()) {
+        relayout(); // the same pictures (the next clip of a drive): a swap stays as it was
+        return;
+    }
     for (const QPointer<QWidget>& old : m_companions) {
         if (old && !surfaces.contains(old.data())) {
             old->removeEventFilter(this);

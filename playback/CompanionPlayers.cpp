@@ -34,11 +34,22 @@ void CompanionPlayers::close() {
 }
 
 void CompanionPlayers::open(const QList<QUrl>& files) {
-    close();
+    // As many cameras as before (the next clip of a drive): their pictures stay and show their last frame
+    // until the new files' first ones; only the files change.
+    std::vector<QPointer<PlatformVideoSurface>> kept;
+    if (files.size() == count()) {
+        for (const std::unique_ptr<Player>& player : m_players)
+            kept.push_back(player->surface);
+        m_follow.stop();
+        m_players.clear(); // each decoder's thread stops with it; the pictures stay
+    } else {
+        close();
+    }
     for (const QUrl& file : files) {
         auto player = std::make_unique<Player>();
         player->file = file;
-        player->surface = new PlatformVideoSurface;
+        const std::size_t index = m_players.size();
+        player->surface = index < kept.size() && kept[index] ? kept[index].data() : new PlatformVideoSurface;
         player->decoder.open(MediaTrackReader::localPath(file));
         m_players.push_back(std::move(player));
     }

@@ -32,7 +32,9 @@ public:
     CompanionPlayers(Main main, QObject* parent = nullptr);
     ~CompanionPlayers() override;
 
-    // Opens the companions (a new set replaces the old one); they show where the main picture stands.
+    // Opens the companions (a new set replaces the old one); they show where the main picture stands. A set
+    // of as many files as the one before keeps its pictures (surfaces()), each showing its last frame until
+    // the new file's first.
     void open(const QList<QUrl>& files);
     void close();
     int count() const { return static_cast<int>(m_players.size()); }

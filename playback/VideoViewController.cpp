@@ -284,8 +284,12 @@ void VideoViewController::initAssetData(const QUrl& url) {
         m_timeSlider->setInOut(std::nullopt, std::nullopt);
     }
     m_openedByList = m_listAdvancing;
-    if (m_session->open(url, m_session->rate(), std::exchange(m_nextStart, std::nullopt)))
+    if (m_session->open(url, m_session->rate(), std::exchange(m_nextStart, std::nullopt))) {
         openCompanions(key);
+    } else {
+        m_companions->close();
+        m_containerView->setCompanions({});
+    }
     m_tripBar->follow(key);
 }
 
@@ -718,8 +722,14 @@ void VideoViewController::openFilePause() {
 }
 
 void VideoViewController::close() {
-    m_companions->close();
-    m_containerView->setCompanions({});
+    // The other cameras' pictures stay for a clip opened on this same turn (the next one of a drive: they
+    // show their last frame until its first); with no file open by the next turn, they go.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_session->hasFile()) {
+            m_companions->close();
+            m_containerView->setCompanions({});
+        }
+    });
     // Both engines, whatever state the last file left them in (an engine that failed is still reset).
     if (m_session->close()) {
         m_currentTimeField->setText(timeText(0));
