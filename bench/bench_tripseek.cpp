@@ -54,7 +54,9 @@ int seekAcrossClips(const QList<QUrl>& clips) {
         const double second = std::floor(at * total - clip * clipLength);
         quint64 seen = player.frames();
         QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(qRound(bar->xOf(at)), bar->height() / 2));
-        const double ms = msUntil(
+        const double anyFrameMs = msUntil(
+            [&] { return player.plays(clips[clip]) && player.frames() != seen; }, 5000);
+        const double rest = msUntil(
             [&] {
                 if (!player.plays(clips[clip]) || player.frames() == seen)
                     return false;
@@ -62,8 +64,10 @@ int seekAcrossClips(const QList<QUrl>& clips) {
                 return std::abs(player.shownSecond() - second) <= 1.0;
             },
             5000);
+        const double ms = anyFrameMs < 0 || rest < 0 ? -1 : anyFrameMs + rest;
         seekMs.push_back(ms);
-        std::printf("clip=%lld second=%.0f ms=%.0f\n", static_cast<long long>(clip + 1), second, ms);
+        std::printf("clip=%lld second=%.0f first_frame_ms=%.0f ms=%.0f\n", static_cast<long long>(clip + 1),
+                    second, anyFrameMs, ms);
         QTest::qWait(1200);
     }
     std::sort(seekMs.begin(), seekMs.end());

@@ -80,8 +80,7 @@ void PlatformEngine::makePlayer() {
 
 void PlatformEngine::wirePlayer() {
     QVideoSink* sink = m_player->videoSink();
-    connect(sink, &QVideoSink::videoFrameChanged, m_surface, &PlatformVideoSurface::setFrame);
-    connect(sink, &QVideoSink::videoFrameChanged, this, &PlatformEngine::frameArrived);
+    connect(sink, &QVideoSink::videoFrameChanged, this, &PlatformEngine::frameArrived); // and shown there
     if (m_audio)
         m_player->setAudioOutput(m_audio);
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &PlatformEngine::mediaStatusChanged);
@@ -189,7 +188,8 @@ void PlatformEngine::open(const QUrl& url, float rate, float volume) {
     m_recoveries = 0;
     m_resume.reset();
     m_wantsPlay = true;
-    if (adoptNext(url))
+    m_startMs = std::exchange(m_nextStartMs, std::nullopt);
+    if (!m_startMs && adoptNext(url))
         return;
     releaseNext();
     load();
@@ -236,11 +236,19 @@ void PlatformEngine::mediaStatusChanged() {
             emit noVideoTrack();
             return;
         }
-        emit started(duration());
         if (m_audio)
             m_audio->setVolume(m_volume);
-        m_player->play();
         m_player->setPlaybackRate(m_rate);
+        // At its start place before it plays (its first frame is that place's): paused, sought, and played
+        // once the seek's picture has come.
+        if (const std::optional<qint64> start = std::exchange(m_startMs, std::nullopt); start && *start > 0) {
+            m_player->pause();
+            m_startPendingMs = *start; // sought once the first picture has come (frameArrived)
+            m_playWhenPlaced = true;
+        } else {
+            m_player->play();
+        }
+        emit started(duration());
         return;
     case QMediaPlayer::EndOfMedia:
         // Position reports seldom land on the duration exactly: the end of the media ends the file.
@@ -333,6 +341,9 @@ void PlatformEngine::closeDescriptor() {
 
 void PlatformEngine::close() {
     m_resume.reset();
+    m_startMs.reset();
+    m_playWhenPlaced = false;
+    m_startPendingMs.reset();
     releasePlayer();
     closeDescriptor();
     m_surface->clearFrame();
@@ -435,6 +446,8 @@ void PlatformEngine::seekSettled() {
     m_seekWatch->stop();
     m_seekLanded->stop();
     m_seekOnItsWay = false;
+    if (std::exchange(m_playWhenPlaced, false) && m_wantsPlay && m_player)
+        m_player->play();
     if (m_heldSeekMs >= 0 && m_player) {
         const qint64 ms = m_heldSeekMs;
         m_heldSeekMs = -1;
@@ -443,15 +456,31 @@ void PlatformEngine::seekSettled() {
 }
 
 void PlatformEngine::frameArrived(const QVideoFrame& frame) {
+    // A file that starts elsewhere: a seek sent as it loads is lost, one sent once its first picture has come
+    // is not. That picture is not shown, nor any other before the start place's.
+    if (m_startPendingMs && frame.isValid()) {
+        const qint64 ms = *std::exchange(m_startPendingMs, std::nullopt);
+        m_seekOnItsWay = true;
+        m_seekTargetMs = ms;
+        QTimer::singleShot(0, this, [this, ms, player = m_player] {
+            if (player && player == m_player)
+                sendSeek(ms);
+        });
+        return;
+    }
+    const qint64 at = frame.startTime();
+    const bool nearTarget = at < 0 || std::abs(at / 1000 - m_seekTargetMs) <= kSeekLandingMs;
+    if (m_playWhenPlaced && m_seekOnItsWay && frame.isValid() && !nearTarget)
+        return;
+    m_surface->setFrame(frame);
     if (!m_seekOnItsWay || !frame.isValid())
         return;
     // A frame of before the seek, still on its way to the picture, does not count.
-    const qint64 at = frame.startTime();
     // The seek is over once this call returns, not before: the player hands the frame over while GStreamer's
     // streaming thread waits for it, and the pipeline's change of state that the seek began ends only after
     // that wait. A seek sent from here would wait on this thread for that end, the streaming thread on this
     // thread in turn, until the video sink gives up after 300 ms and fails the stream (an "internal data
     // stream error" that stops position reports). The held seek goes on the event loop's next turn.
-    if ((at < 0 || std::abs(at / 1000 - m_seekTargetMs) <= kSeekLandingMs) && !m_seekLanded->isActive())
+    if (nearTarget && !m_seekLanded->isActive())
         m_seekLanded->start();
 }

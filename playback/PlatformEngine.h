@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 class QAudioOutput;
@@ -45,6 +47,9 @@ public:
     // or an open() of another file lets it go; close() keeps it.
     void prepare(const QUrl& url);
     bool isPrepared(const QUrl& url) const;
+    // The next open() starts the file at `seconds` (to the millisecond): sought as it loads, before it
+    // plays, so that its first frame is that place's.
+    void startNextOpenAt(double seconds) { m_nextStartMs = std::llround(std::max(0.0, seconds) * 1000); }
 
 private:
     void makePlayer();
@@ -82,7 +87,11 @@ private:
     QPointer<QMediaPlayer> m_next; // the prepared file's player, or null
     QUrl m_nextUrl;
     bool m_nextLoaded = false;
-    QVideoFrame* m_nextFrame = nullptr; // its first frame, once it has come
+    QVideoFrame* m_nextFrame = nullptr;     // its first frame, once it has come
+    std::optional<qint64> m_nextStartMs;    // see startNextOpenAt
+    std::optional<qint64> m_startMs;        // where the file that loads starts
+    bool m_playWhenPlaced = false;          // plays once the seek to its start place has settled
+    std::optional<qint64> m_startPendingMs; // that seek, sent once the file's first picture has come
     PlatformVideoSurface* m_surface = nullptr;
     QAudioOutput* m_audio = nullptr; // only when the machine has an audio device
     QUrl m_url;

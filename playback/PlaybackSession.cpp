@@ -78,6 +78,7 @@ bool PlaybackSession::open(const QUrl& url, double rate, std::optional<Start> st
     m_rate = rate;
     m_pendingSeek.reset();
     m_pauseWhenPlaced = start && start->paused;
+    m_engineStart.reset();
     if (start)
         m_pendingSeek = start->second;
     m_startSeek.reset();
@@ -113,6 +114,11 @@ bool PlaybackSession::open(const QUrl& url, double rate, std::optional<Start> st
         m_vlc->videoSurface()->hide();
         m_platform->surface()->setPictureSize(picture);
         m_platform->videoSurface()->show();
+        // The platform engine starts the file there itself: no frame of its start shows first.
+        if (m_pendingSeek && *m_pendingSeek > 0) {
+            m_platform->startNextOpenAt(*m_pendingSeek);
+            m_engineStart = std::exchange(m_pendingSeek, std::nullopt);
+        }
     }
     engine()->open(url, static_cast<float>(m_rate), volume);
     return true;
@@ -158,6 +164,8 @@ double PlaybackSession::position() const {
     // The VLC engine's own time is exact (its reports are rounded) and holds a seek it has not made yet.
     if (m_pendingSeek)
         return *m_pendingSeek; // a file opened at a second, not started yet
+    if (!m_started && m_engineStart)
+        return *m_engineStart;
     if (m_isTS)
         return currentTime();
     return m_clock.lastReported().value_or(currentTime());
@@ -220,6 +228,11 @@ void PlaybackSession::engineStarted(double seconds) {
     if (const std::optional<double> target = std::exchange(m_pendingSeek, std::nullopt)) {
         seek(*target);
         m_startSeek = StartSeek{*target, 0};
+    } else if (m_engineStart) {
+        // Started there by the engine; checked against its first reports like a seek.
+        const double target = *m_engineStart;
+        emit jumped(m_clock.restart(target), target);
+        m_startSeek = StartSeek{target, 0};
     }
 }
 

@@ -50,6 +50,8 @@ public:
     bool hasFile() const;
     // Opened to play, and the engine has not started it yet.
     bool isStartingToPlay() const { return m_open && !m_started && !m_pauseWhenPlaced; }
+    // The engine has said the open file started.
+    bool hasStarted() const { return m_open && m_started; }
     // Plays as the user asked: playing, or opened to play and not started yet; a file opened paused that
     // runs to its place does not count.
     bool playsForTheUser() const;
@@ -114,6 +116,7 @@ private:
     MediaClock m_clock;
     quint64 m_serial = 0;                // changes with every open and close
     std::optional<double> m_pendingSeek; // where to go once the file that opens has started
+    std::optional<double> m_engineStart; // where the engine starts the file that opens itself
     bool m_pauseWhenPlaced = false;      // pause as soon as the file stands at its start place
     // That seek, checked against the engine's first reports (see enginePosition).
     struct StartSeek {

@@ -43,6 +43,7 @@ void TripBar::follow(const QString& key) {
     m_timeline = {};
     m_playing = -1;
     const auto list = MyCache::playList();
+    m_list = list;
     std::optional<std::size_t> row;
     for (std::size_t i = 0; list && i < list->size() && !row; ++i) {
         if ((*list)[i].path() == key)
@@ -62,6 +63,12 @@ void TripBar::follow(const QString& key) {
         }
     }
     emit changed();
+}
+
+void TripBar::followListChanges(const QString& key) {
+    const auto list = MyCache::playList();
+    if (list && list != m_list.lock())
+        follow(key);
 }
 
 void TripBar::setPlayingLength(double seconds) {

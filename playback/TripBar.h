@@ -1,11 +1,14 @@
 #pragma once
 
+#include "PlayListEntry.h"
 #include "TripTimeline.h"
 
 #include <QHash>
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
+
+#include <memory>
 
 class QAction;
 
@@ -25,6 +28,8 @@ public:
 
     // The clip `key` opens: its trip is laid out (none when it is in no trip, or not in the list).
     void follow(const QString& key);
+    // The play list changed since (rows removed, added, sorted): the trip of `key` is laid out again.
+    void followListChanges(const QString& key);
     // The playing clip's engine knows its length.
     void setPlayingLength(double seconds);
     // No clip plays.
@@ -46,6 +51,7 @@ private:
     QAction* m_action = nullptr;
     TripTimeline m_timeline;
     int m_playing = -1;
-    QHash<QString, double> m_lengths; // by file key, as read from the files
+    QHash<QString, double> m_lengths;     // by file key, as read from the files
+    std::weak_ptr<const PlayList> m_list; // the list the trip was laid out from
     QThreadPool m_pool;
 };

@@ -209,6 +209,8 @@ void VideoViewController::connectSession() {
     connect(m_session, &PlaybackSession::noVideoTrack, this, &VideoViewController::noVideoTrack);
     connect(m_session, &PlaybackSession::timeReported, this, [this](double t) {
         reportTime(t);
+        if (const std::optional<QUrl> url = activeUrl())
+            m_tripBar->followListChanges(MyCache::fileKey(*url));
         showTime(t);
         prepareNextClip(t);
     });
@@ -284,6 +286,7 @@ void VideoViewController::initAssetData(const QUrl& url) {
         m_timeSlider->setInOut(std::nullopt, std::nullopt);
     }
     m_openedByList = m_listAdvancing;
+    m_heldTripOpen.reset();
     if (m_session->open(url, m_session->rate(), std::exchange(m_nextStart, std::nullopt))) {
         openCompanions(key);
     } else {
@@ -339,6 +342,12 @@ void VideoViewController::cycleCameraLayout() {
 }
 
 void VideoViewController::engineStarted(double seconds) {
+    if (m_heldTripOpen) { // on a later turn: never inside the engine's own signal
+        QTimer::singleShot(0, this, [this] {
+            if (const std::optional<HeldOpen> held = std::exchange(m_heldTripOpen, std::nullopt))
+                openFileAt(held->key, held->second, held->paused);
+        });
+    }
     if (const std::optional<QUrl> url = activeUrl())
         UnplayableFiles::shared().setUnplayable(MyCache::fileKey(*url), false);
     m_playButton->setEnabled(true);
@@ -403,7 +412,7 @@ bool VideoViewController::openClipAtKnob(bool paused) {
         line.placeAt(line.total() * m_timeSlider->value() / double(kSliderSteps));
     if (place.clip == m_tripBar->playing())
         return false;
-    openFileAt(line.clips()[place.clip].key, place.second, paused);
+    openInTrip(line.clips()[place.clip].key, place.second, paused);
     return true;
 }
 
@@ -413,6 +422,20 @@ bool VideoViewController::knobInOtherClip() const {
     const TripTimeline& line = m_tripBar->timeline();
     return line.placeAt(line.total() * m_timeSlider->value() / double(kSliderSteps)).clip !=
            m_tripBar->playing();
+}
+
+// Another clip of the trip: opened now, or, while the clip opened last has not started yet, once it has:
+// quick clicks and presses open only the last place asked for, and no pile of players starts at once.
+void VideoViewController::openInTrip(const QString& key, double second, bool paused) {
+    if (m_session->isOpen() && !m_session->hasStarted()) {
+        m_heldTripOpen = HeldOpen{key, second, paused};
+        const int clip = m_tripBar->timeline().indexOf(key);
+        if (clip >= 0)
+            m_currentTimeField->setText(timeText(m_tripBar->timeline().tripSecond({clip, second})));
+        return;
+    }
+    m_heldTripOpen.reset();
+    openFileAt(key, second, paused);
 }
 
 // The second of the playing clip the knob stands for (its end when the knob is in another clip).
@@ -438,6 +461,7 @@ int VideoViewController::alertKindFor(int engineKind) const {
 }
 
 void VideoViewController::engineFailed(int kind) {
+    m_heldTripOpen.reset();
     const int alertKind = alertKindFor(kind);
     if (const std::optional<QUrl> url = activeUrl())
         UnplayableFiles::shared().setUnplayable(MyCache::fileKey(*url), true);
@@ -458,7 +482,7 @@ void VideoViewController::skipUnplayable(int kind) {
     showNotice(tr("%1 could not be played: %2").arg(name, reason));
     // The next row, once: a list of such files ends at its last row (and repeat does not try one again).
     const QScopedValueRollback<bool> advancing(m_listAdvancing, true);
-    videoEndDelegate.playNext(true);
+    videoEndDelegate.playNext(m_advanceForward);
 }
 
 // The seek bar and the elapsed time at `t` (the knob stays where the user holds it).
@@ -690,6 +714,7 @@ void VideoViewController::reportTime(double seconds) {
 }
 
 void VideoViewController::reportEnd() {
+    m_advanceForward = true;
     const QScopedValueRollback<bool> advancing(m_listAdvancing, true); // what the list opens now is its own
     videoEndDelegate.videoEnd();
 }
@@ -784,12 +809,12 @@ void VideoViewController::playOrPause() {
 
 void VideoViewController::lastFile() {
     resetShowTimerTime();
-    videoEndDelegate.playNext(false);
+    playAdjacentFile(false);
 }
 
 void VideoViewController::nextFile() {
     resetShowTimerTime();
-    videoEndDelegate.playNext(true);
+    playAdjacentFile(true);
 }
 
 // The knob moved by the user: pressed on the bar, dragged, or turned with the wheel. The file seeks to the
@@ -809,6 +834,7 @@ void VideoViewController::VidePlaySlider() {
         platformEngine()->pause();
     if (isTSvideo() && !held && !wasPlaying)
         vlcEngine()->keepPausedOnNextSeek(); // the VLC engine plays on after a jump otherwise
+    m_heldTripOpen.reset();                  // the place asked for last is in this clip
     setCurrentTime(knobSeconds());
     if (!held && !wasPlaying)
         engine()->pause();
@@ -991,9 +1017,13 @@ void VideoViewController::seekRelative(double seconds) {
     const bool paused = !m_session->playsForTheUser();
     if (m_tripBar->spansTrip()) { // on over the trip's clips
         const TripTimeline& line = m_tripBar->timeline();
-        const TripTimeline::Place place = line.moved({m_tripBar->playing(), position()}, seconds);
-        if (place.clip != m_tripBar->playing()) {
-            openFileAt(line.clips()[place.clip].key, place.second, paused);
+        // Quick presses add up, also over a clip asked for and not opened yet.
+        const TripTimeline::Place from =
+            m_heldTripOpen ? TripTimeline::Place{line.indexOf(m_heldTripOpen->key), m_heldTripOpen->second}
+                           : TripTimeline::Place{m_tripBar->playing(), position()};
+        const TripTimeline::Place place = line.moved(from, seconds);
+        if (place.clip != m_tripBar->playing() || m_heldTripOpen) {
+            openInTrip(line.clips()[place.clip].key, place.second, paused);
             return;
         }
     }
@@ -1005,7 +1035,11 @@ void VideoViewController::stepFrame(int direction) {
     m_stepper->step(direction);
 }
 
+// The clip before or after, as the list has them: one that cannot be played is said over the picture and
+// passed over in the same direction, as at the end of a clip.
 void VideoViewController::playAdjacentFile(bool next) {
+    const QScopedValueRollback<bool> advancing(m_listAdvancing, true);
+    m_advanceForward = next;
     videoEndDelegate.playNext(next);
 }
 

@@ -211,6 +211,13 @@ private:
     bool openClipAtKnob(bool paused);
     bool knobInOtherClip() const;
     double knobSeconds() const;
+    void openInTrip(const QString& key, double second, bool paused);
+    struct HeldOpen {
+        QString key;
+        double second = 0;
+        bool paused = false;
+    };
+    std::optional<HeldOpen> m_heldTripOpen; // a clip of the trip asked for while another was opening
     void saveTripPart(const TripTimeline::Place& first, const TripTimeline::Place& last);
     int alertKindFor(int engineKind) const;
     void sliderPressed();
@@ -226,6 +233,7 @@ private:
     PlaybackSession* m_session = nullptr;
     bool m_listAdvancing = false; // the list is opening the next file on its own (at an end or a failure)
     bool m_openedByList = false;  // the file was opened that way, not chosen by the user
+    bool m_advanceForward = true; // the way the list went last (next or previous clip)
     // Where and how the next open starts (a jump to an event in another clip).
     std::optional<PlaybackSession::Start> m_nextStart;
     bool m_playingBeforeDrag = false;
