@@ -426,7 +426,7 @@ bool VideoViewController::knobInOtherClip() const {
 
 // Another clip of the trip: opened now, or, while the clip opened last has not started yet, once it has:
 // quick clicks and presses open only the last place asked for, and no pile of players starts at once.
-void VideoViewController::openInTrip(const QString& key, double second, bool paused) {
+void VideoViewController::openInTrip(QString key, double second, bool paused) {
     if (m_session->isOpen() && !m_session->hasStarted()) {
         m_heldTripOpen = HeldOpen{key, second, paused};
         const int clip = m_tripBar->timeline().indexOf(key);
@@ -567,7 +567,7 @@ void VideoViewController::resumeFileAt(const QString& key, double second) {
     openFileAt(key, second, true);
 }
 
-void VideoViewController::openFileAt(const QString& key, double second, bool paused) {
+void VideoViewController::openFileAt(QString key, double second, bool paused) {
     if (const std::optional<QUrl> url = activeUrl();
         url && isAddVideoFile() && MyCache::fileKey(*url) == key) {
         setCurrentTime(second);

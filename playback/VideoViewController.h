@@ -183,7 +183,8 @@ private:
     // The driving events of the file that plays, marked on the seek bar.
     void showEventMarks();
     // Opens a listed file at a second of it, playing or paused (the file that plays seeks there).
-    void openFileAt(const QString& key, double second, bool paused);
+    // `key` is taken by value: a key of the trip's clips that names it goes with the trip laid out anew.
+    void openFileAt(QString key, double second, bool paused);
     // Seeks, leaving a paused file paused in either engine.
     void seekKeepingState(double seconds, bool paused);
     // Where playback stands as the modules last heard it: a seek's target at once, before the engine
@@ -211,7 +212,7 @@ private:
     bool openClipAtKnob(bool paused);
     bool knobInOtherClip() const;
     double knobSeconds() const;
-    void openInTrip(const QString& key, double second, bool paused);
+    void openInTrip(QString key, double second, bool paused);
     struct HeldOpen {
         QString key;
         double second = 0;
